@@ -1,0 +1,156 @@
+#include "audio.h"
+
+namespace eng {
+
+Audio::Audio(EventLoop& loop, std::unique_ptr<AudioBackend> backend, std::string resourcesDir)
+    : loop_(loop), backend_(std::move(backend)), resources_(std::move(resourcesDir)) {}
+
+Audio::~Audio() {
+  for (auto& [id, p] : plays_) backend_->stop(id);
+  plays_.clear();
+}
+
+Sound Audio::load(const std::string& path) {
+  auto it = byPath_.find(path);
+  if (it != byPath_.end()) return Sound{sounds_[std::size_t(it->second)].ok ? it->second : 0};
+  int id = int(sounds_.size());
+  SoundInfo info;
+  info.path = path;
+  std::string error;
+  auto len = backend_->load(id, resources_ + "/" + path, error);
+  info.ok = len.has_value();
+  info.length = len.value_or(0);
+  sounds_.push_back(info);
+  byPath_[path] = id;
+  if (!info.ok && observer_.error) observer_.error("cannot load sound " + path + ": " + error);
+  return Sound{info.ok ? id : 0};
+}
+
+Ms Audio::length(Sound s) const {
+  if (s.id <= 0 || s.id >= int(sounds_.size())) return 0;
+  return sounds_[std::size_t(s.id)].length;
+}
+
+Ms Audio::length(const std::string& path) { return length(load(path)); }
+
+const std::string& Audio::path(Sound s) const {
+  static const std::string none;
+  if (s.id <= 0 || s.id >= int(sounds_.size())) return none;
+  return sounds_[std::size_t(s.id)].path;
+}
+
+void Audio::failLater(SoundDone done, Guard guard) {
+  if (!done) return;
+  // Reported on the next turn, never inside the caller's own handler.
+  EventLoop::OwnerScope none(loop_, nullptr);
+  loop_.after(0, [this, done = std::move(done), guard] {
+    if (!guard.alive()) return;
+    EventLoop::OwnerScope scope(loop_, guard.lock());
+    done(false);
+  });
+}
+
+PlayHandle Audio::play(Sound sound, bool loopForever, SoundDone done) {
+  Guard guard = loop_.currentGuard();
+  if (!sound) {
+    if (observer_.error) observer_.error("cannot play a sound that did not load");
+    failLater(std::move(done), guard);
+    return PlayHandle{};
+  }
+  const SoundInfo& info = sounds_[std::size_t(sound.id)];
+  int id = nextPlay_++;
+  if (observer_.play) observer_.play(info.path, loopForever);
+  if (!backend_->start(id, sound.id, loopForever)) {
+    if (observer_.error) observer_.error("cannot play sound " + info.path);
+    failLater(std::move(done), guard);
+    return PlayHandle{};
+  }
+  PlayInfo p;
+  p.sound = sound.id;
+  p.loop = loopForever;
+  p.done = std::move(done);
+  p.guard = guard;
+  if (!backend_->realtime() && !loopForever) {
+    p.endsAt = loop_.now() + info.length;
+    EventLoop::OwnerScope scope(loop_, nullptr);
+    p.endEvent = loop_.at(p.endsAt, [this, id] { complete(id, true); });
+  }
+  plays_.emplace(id, std::move(p));
+  return PlayHandle{id};
+}
+
+void Audio::complete(int play, bool naturally) {
+  auto it = plays_.find(play);
+  if (it == plays_.end()) return;
+  PlayInfo p = std::move(it->second);
+  plays_.erase(it);
+  if (p.endEvent && naturally) loop_.cancel(p.endEvent);
+  if (naturally && observer_.end) observer_.end(sounds_[std::size_t(p.sound)].path);
+  if (!p.done || !p.guard.alive()) return;
+  EventLoop::OwnerScope scope(loop_, p.guard.lock());
+  p.done(naturally);
+}
+
+void Audio::pause(PlayHandle h) {
+  auto it = plays_.find(h.id);
+  if (it == plays_.end() || it->second.paused || it->second.stopped) return;
+  PlayInfo& p = it->second;
+  p.paused = true;
+  backend_->pause(h.id);
+  if (p.endEvent) {
+    loop_.cancel(p.endEvent);
+    p.endEvent = 0;
+    p.remaining = p.endsAt - loop_.now();
+  }
+}
+
+void Audio::resume(PlayHandle h) {
+  auto it = plays_.find(h.id);
+  if (it == plays_.end() || !it->second.paused || it->second.stopped) return;
+  PlayInfo& p = it->second;
+  p.paused = false;
+  backend_->resume(h.id);
+  if (!backend_->realtime() && !p.loop) {
+    p.endsAt = loop_.now() + p.remaining;
+    int id = h.id;
+    EventLoop::OwnerScope scope(loop_, nullptr);
+    p.endEvent = loop_.at(p.endsAt, [this, id] { complete(id, true); });
+  }
+}
+
+void Audio::stopAll() {
+  if (observer_.stopAll) observer_.stopAll();
+  EventLoop::OwnerScope scope(loop_, nullptr);
+  for (auto& [id, p] : plays_) {
+    if (p.stopped) continue;
+    p.stopped = true;
+    backend_->stop(id);
+    if (p.endEvent) loop_.cancel(p.endEvent);
+    // Reported, not finished, once the current handler has returned.
+    int play = id;
+    p.endEvent = loop_.after(0, [this, play] { complete(play, false); });
+  }
+}
+
+bool Audio::playing(PlayHandle h) const {
+  auto it = plays_.find(h.id);
+  return it != plays_.end() && !it->second.paused && !it->second.stopped;
+}
+
+bool Audio::paused(PlayHandle h) const {
+  auto it = plays_.find(h.id);
+  return it != plays_.end() && it->second.paused && !it->second.stopped;
+}
+
+void Audio::poll() {
+  if (!backend_->realtime()) return;
+  std::vector<int> done;
+  backend_->finished(done);
+  for (int id : done) {
+    auto it = plays_.find(id);
+    if (it == plays_.end() || it->second.stopped) continue;  // stopped: reported already
+    loop_.dispatch([&] { complete(id, true); });
+  }
+}
+
+}  // namespace eng

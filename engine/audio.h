@@ -1,0 +1,117 @@
+// Sounds: load once, play once or looping for ever, many voices at once.
+//
+// Each play reports its completion exactly once: at its natural end with `completed` true, or,
+// when stopped by stopAll() or when it could not be played at all, with `completed` false after
+// the current handler returns. A looping play completes only when stopped.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loop.h"
+
+namespace eng {
+
+struct Sound {
+  int id = 0;  // 0: could not be loaded
+  explicit operator bool() const { return id != 0; }
+};
+
+struct PlayHandle {
+  int id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+
+using SoundDone = std::function<void(bool completed)>;
+
+// What a sound device does. A real-time backend reports when each play finishes; a backend
+// that is not real-time only tells lengths, and the clock decides when plays end.
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual bool realtime() const = 0;
+  // Decodes the file; returns its length in ms, or nullopt with a reason.
+  virtual std::optional<Ms> load(int sound, const std::string& file, std::string& error) = 0;
+  virtual bool start(int play, int sound, bool loop) = 0;
+  virtual void pause(int play) = 0;
+  virtual void resume(int play) = 0;
+  virtual void stop(int play) = 0;
+  // Real-time backends: plays that finished by themselves since the last call.
+  virtual void finished(std::vector<int>& plays) = 0;
+  // Called once per dispatch turn, so that commands given in one handler take effect together.
+  virtual void flush() {}
+};
+
+class Audio {
+ public:
+  struct Observer {
+    std::function<void(const std::string& path, bool loop)> play;
+    std::function<void(const std::string& path)> end;
+    std::function<void()> stopAll;
+    std::function<void(const std::string&)> error;
+  };
+
+  Audio(EventLoop& loop, std::unique_ptr<AudioBackend> backend, std::string resourcesDir);
+  ~Audio();
+
+  // Loads a sound by its resource path (cached). A file that cannot be loaded is reported once.
+  Sound load(const std::string& path);
+  PlayHandle play(Sound sound, bool loopForever = false, SoundDone done = {});
+  void pause(PlayHandle h);
+  void resume(PlayHandle h);
+  // Stops every playing and paused sound.
+  void stopAll();
+
+  bool playing(PlayHandle h) const;
+  bool paused(PlayHandle h) const;
+  int activePlays() const { return int(plays_.size()); }
+  // Decoded length in ms of a loaded sound (0 for one that could not be loaded).
+  Ms length(Sound s) const;
+  Ms length(const std::string& path);
+  const std::string& path(Sound s) const;
+
+  void setObserver(Observer o) { observer_ = std::move(o); }
+  // Real-time backends: collects finished plays (called from the main loop).
+  void poll();
+  void flush() { backend_->flush(); }
+
+ private:
+  struct SoundInfo {
+    std::string path;
+    Ms length = 0;
+    bool ok = false;
+  };
+  struct PlayInfo {
+    int sound = 0;
+    bool loop = false;
+    bool paused = false;
+    bool stopped = false;
+    Ms endsAt = 0;      // not real-time: when the play ends
+    Ms remaining = 0;   // not real-time, while paused
+    EventId endEvent = 0;
+    SoundDone done;
+    Guard guard;
+  };
+  void complete(int play, bool naturally);
+  void failLater(SoundDone done, Guard guard);
+
+  EventLoop& loop_;
+  std::unique_ptr<AudioBackend> backend_;
+  std::string resources_;
+  std::map<std::string, int> byPath_;
+  std::vector<SoundInfo> sounds_{SoundInfo{}};
+  std::map<int, PlayInfo> plays_;
+  int nextPlay_ = 1;
+  Observer observer_;
+};
+
+// A backend with no device: it decodes files for their lengths and plays nothing.
+std::unique_ptr<AudioBackend> makeSilentAudio();
+// SDL_mixer playback; nullptr when no audio device can be opened.
+std::unique_ptr<AudioBackend> makeMixerAudio(std::string& error);
+
+}  // namespace eng

@@ -1,0 +1,671 @@
+#include "display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace eng {
+
+using detail::NodeImpl;
+
+Affine Affine::then(const Affine& o) const {
+  Affine r;
+  r.a = o.a * a + o.c * b;
+  r.b = o.b * a + o.d * b;
+  r.c = o.a * c + o.c * d;
+  r.d = o.b * c + o.d * d;
+  r.tx = o.a * tx + o.c * ty + o.tx;
+  r.ty = o.b * tx + o.d * ty + o.ty;
+  return r;
+}
+
+bool Affine::invert(Affine& out) const {
+  double det = double(a) * d - double(b) * c;
+  if (std::fabs(det) < 1e-12) return false;
+  out.a = float(d / det);
+  out.b = float(-b / det);
+  out.c = float(-c / det);
+  out.d = float(a / det);
+  out.tx = -(out.a * tx + out.c * ty);
+  out.ty = -(out.b * tx + out.d * ty);
+  return true;
+}
+
+Affine NodeImpl::localTransform() const {
+  double rad = double(rotation) * std::numbers::pi / 180.0;
+  float cs = float(std::cos(rad));
+  float sn = float(std::sin(rad));
+  Affine m;
+  m.a = cs * xScale;
+  m.b = sn * xScale;
+  m.c = -sn * yScale;
+  m.d = cs * yScale;
+  float ox = kind == NodeKind::Group ? 0.f : -anchorX * width;
+  float oy = kind == NodeKind::Group ? 0.f : -anchorY * height;
+  m.tx = m.a * ox + m.c * oy + x;
+  m.ty = m.b * ox + m.d * oy + y;
+  return m;
+}
+
+// ---- sprite timing ---------------------------------------------------------------------------
+
+namespace {
+
+Ms totalTime(const detail::SpriteState& s) { return s.seq.loopCount > 0 ? s.seq.time * s.seq.loopCount : -1; }
+
+Ms elapsedNow(const detail::SpriteState& s, Ms now) {
+  Ms e = s.elapsedBefore;
+  if (s.state == detail::SpriteState::State::Playing) e += now - s.runStart;
+  Ms total = totalTime(s);
+  if (total >= 0 && e > total) e = total;
+  return e;
+}
+
+// Frame within the sequence (from 1) after `e` ms of play. Frame k shows during
+// [(k-1) time/count, k time/count) of each pass: exact, with no rounding of frame times.
+int frameAt(const detail::SpriteState& s, Ms e) {
+  const Sequence& q = s.seq;
+  if (q.count <= 1 || q.time <= 0) return 1;
+  Ms total = totalTime(s);
+  if (total >= 0 && e >= total) return q.count;
+  Ms pos = e % q.time;
+  return int(pos * q.count / q.time) + 1;
+}
+
+Ms frameStartTime(const Sequence& q, int n) {
+  if (q.count <= 0) return 0;
+  // Smallest whole ms at which frame n shows.
+  Ms num = Ms(n - 1) * q.time;
+  return (num + q.count - 1) / q.count;
+}
+
+const SheetFrame* sheetFrameOf(const detail::SpriteState& s, int seqFrame) {
+  if (!s.sheet) return nullptr;
+  int idx = s.seq.start - 1 + seqFrame - 1;
+  if (idx < 0 || idx >= int(s.sheet->frames.size())) return nullptr;
+  return &s.sheet->frames[std::size_t(idx)];
+}
+
+void markDead(NodeImpl& n, EventLoop& loop) {
+  n.dead = true;
+  if (n.sprite.endEvent) {
+    loop.cancel(n.sprite.endEvent);
+    n.sprite.endEvent = 0;
+  }
+  for (auto& c : n.children) markDead(*c, loop);
+}
+
+void scheduleEnd(Display& display, const std::shared_ptr<NodeImpl>& node) {
+  auto& s = node->sprite;
+  Ms total = totalTime(s);
+  if (total < 0) return;
+  EventLoop& loop = display.loop();
+  Ms remaining = total - s.elapsedBefore;
+  std::weak_ptr<NodeImpl> weak = node;
+  // The end belongs to the sprite, not to whoever pressed play: it goes only with the sprite.
+  EventLoop::OwnerScope scope(loop, nullptr);
+  s.endEvent = loop.at(s.runStart + remaining, [weak, &display] {
+    if (auto n = weak.lock()) display.spriteEnded(n);
+  });
+}
+
+}  // namespace
+
+const SheetFrame* detail::currentFrame(const NodeImpl& n, Ms now) {
+  return sheetFrameOf(n.sprite, frameAt(n.sprite, elapsedNow(n.sprite, now)));
+}
+
+// ---- Display ----------------------------------------------------------------------------------
+
+Display::Display(EventLoop& loop, Services services) : loop_(loop), services_(std::move(services)) {
+  root_ = std::make_shared<NodeImpl>();
+  root_->display = this;
+  root_->kind = NodeKind::Group;
+  sceneLayer_ = std::make_shared<NodeImpl>();
+  sceneLayer_->display = this;
+  sceneLayer_->kind = NodeKind::Group;
+  sceneLayer_->parent = root_.get();
+  root_->children.push_back(sceneLayer_);
+}
+
+Display::~Display() {
+  markDead(*root_, loop_);
+  graveyard_.clear();
+}
+
+std::shared_ptr<NodeImpl> Display::make(NodeKind kind, Group parent) {
+  auto n = std::make_shared<NodeImpl>();
+  n->display = this;
+  n->kind = kind;
+  NodeImpl* p = parent.alive() && parent.kind() == NodeKind::Group ? parent.impl() : root_.get();
+  n->parent = p;
+  p->children.push_back(n);
+  return n;
+}
+
+Group Display::group(Group parent) { return Group(make(NodeKind::Group, parent)); }
+
+Picture Display::picture(Group parent, const std::string& path) {
+  auto n = make(NodeKind::Picture, parent);
+  n->path = path;
+  Size s = services_.imageSize ? services_.imageSize(path) : Size{};
+  n->missing = s.width == 0 && s.height == 0;
+  n->width = float(s.width);
+  n->height = float(s.height);
+  return Picture(n);
+}
+
+Picture Display::picture(Group parent, const std::string& path, float width, float height) {
+  auto n = make(NodeKind::Picture, parent);
+  n->path = path;
+  Size s = services_.imageSize ? services_.imageSize(path) : Size{};
+  n->missing = s.width == 0 && s.height == 0;
+  n->width = width;
+  n->height = height;
+  return Picture(n);
+}
+
+Box Display::rect(Group parent, float width, float height) {
+  auto n = make(NodeKind::Box, parent);
+  n->width = width;
+  n->height = height;
+  return Box(n);
+}
+
+Text Display::text(Group parent, const std::string& s, const TextStyle& style) {
+  auto n = make(NodeKind::Text, parent);
+  n->style = style;
+  n->color = Color{0, 0, 0, 1};
+  Text t(n);
+  t.setText(s);
+  return t;
+}
+
+Sprite Display::sprite(Group parent, SheetRef sheet, const Sequence& seq) {
+  auto n = make(NodeKind::Sprite, parent);
+  Sequence q = seq;
+  if (sheet) {
+    int frames = int(sheet->frames.size());
+    if (q.start < 1 || q.count < 1 || q.start + q.count - 1 > frames) {
+      if (services_.error)
+        services_.error("sheet " + sheet->name + ": sequence \"" + q.name + "\" frames " + std::to_string(q.start) +
+                        "-" + std::to_string(q.start + q.count - 1) + " lie outside its " +
+                        std::to_string(frames) + " frames");
+      q.start = std::clamp(q.start, 1, std::max(frames, 1));
+      q.count = std::clamp(q.count, 1, std::max(frames - q.start + 1, 1));
+    }
+    n->width = float(sheet->canvasWidth);
+    n->height = float(sheet->canvasHeight);
+  } else {
+    n->missing = true;
+  }
+  n->sprite.sheet = std::move(sheet);
+  n->sprite.seq = q;
+  return Sprite(n);
+}
+
+void Display::release(std::shared_ptr<NodeImpl> node) {
+  graveyard_.push_back(std::move(node));
+  if (!collectQueued_) {
+    collectQueued_ = true;
+    loop_.defer([this] { collect(); });
+  }
+}
+
+void Display::collect() {
+  collectQueued_ = false;
+  // Freeing may run destructors of listeners that release more; swap first.
+  std::vector<std::shared_ptr<NodeImpl>> dead;
+  dead.swap(graveyard_);
+  dead.clear();
+}
+
+std::size_t Display::liveCount() const {
+  std::size_t n = 0;
+  std::function<void(const NodeImpl&)> count = [&](const NodeImpl& x) {
+    ++n;
+    for (auto& c : x.children) count(*c);
+  };
+  count(*root_);
+  return n;
+}
+
+void Display::spriteEnded(const std::shared_ptr<NodeImpl>& node) {
+  if (node->dead) return;
+  auto& s = node->sprite;
+  s.endEvent = 0;
+  s.elapsedBefore = totalTime(s);
+  s.state = detail::SpriteState::State::Ended;
+  if (s.onEnded && s.endedGuard.alive()) {
+    auto fn = s.onEnded;  // the handler may replace or remove it
+    EventLoop::OwnerScope scope(loop_, s.endedGuard.lock());
+    fn();
+  }
+}
+
+namespace {
+
+// The rectangle in an object's own box coordinates that takes input, if any.
+bool hitArea(const NodeImpl& n, Ms now, Rect& out) {
+  switch (n.kind) {
+    case NodeKind::Picture:
+    case NodeKind::Box:
+    case NodeKind::Text:
+      out = Rect{0, 0, n.width, n.height};
+      return n.width > 0 && n.height > 0;
+    case NodeKind::Sprite: {
+      const SheetFrame* f = sheetFrameOf(n.sprite, frameAt(n.sprite, elapsedNow(n.sprite, now)));
+      if (!f || f->blank()) return false;
+      out = f->drawn();
+      return true;
+    }
+    case NodeKind::Group:
+      return false;
+  }
+  return false;
+}
+
+struct HitWalk {
+  Point p;
+  bool forTouch;
+  Ms now;
+  std::vector<Node>& out;
+
+  // Returns whether the point lies on something drawn within n (for groups that listen).
+  bool visit(const std::shared_ptr<NodeImpl>& n, const Affine& parentWorld, float parentAlpha) {
+    if (n->dead || !n->visible) return false;
+    float alpha = parentAlpha * n->alpha;
+    if (alpha <= 0) return false;
+    Affine world = n->localTransform().then(parentWorld);
+    bool any = false;
+    if (n->kind == NodeKind::Group) {
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) any = visit(*it, world, alpha) || any;
+    } else {
+      Rect area;
+      Affine inv;
+      if (hitArea(*n, now, area) && world.invert(inv)) any = area.contains(inv.apply(p));
+    }
+    bool listens = forTouch ? bool(n->touch) : bool(n->tap);
+    if (any && listens) out.push_back(Node(n));
+    return any;
+  }
+};
+
+}  // namespace
+
+std::vector<Node> Display::hitTest(Point p, bool forTouch) const {
+  std::vector<Node> out;
+  HitWalk walker{p, forTouch, loop_.now(), out};
+  walker.visit(root_, Affine{}, 1.f);
+  return out;
+}
+
+void Display::walk(const std::function<void(const NodeImpl&, const Affine&, float)>& fn) const {
+  std::function<void(const NodeImpl&, const Affine&, float)> visit = [&](const NodeImpl& n, const Affine& pw,
+                                                                        float pa) {
+    if (n.dead || !n.visible) return;
+    float alpha = pa * n.alpha;
+    Affine world = n.localTransform().then(pw);
+    if (n.kind == NodeKind::Group) {
+      for (auto& c : n.children) visit(*c, world, alpha);
+    } else if (alpha > 0) {
+      fn(n, world, alpha);
+    }
+  };
+  visit(*root_, Affine{}, 1.f);
+}
+
+// ---- Node -------------------------------------------------------------------------------------
+
+NodeImpl* Node::impl() const {
+  auto p = p_.lock();
+  return p && !p->dead ? p.get() : nullptr;
+}
+
+bool Node::alive() const { return impl() != nullptr; }
+
+NodeKind Node::kind() const {
+  auto* n = impl();
+  return n ? n->kind : NodeKind::Group;
+}
+
+void Node::remove() {
+  auto sp = p_.lock();
+  if (!sp || sp->dead || !sp->parent) return;  // the stage itself is never removed
+  Display* d = sp->display;
+  markDead(*sp, d->loop());
+  auto& siblings = sp->parent->children;
+  auto it = std::find(siblings.begin(), siblings.end(), sp);
+  if (it != siblings.end()) siblings.erase(it);
+  sp->parent = nullptr;
+  d->release(std::move(sp));
+}
+
+void Node::toFront() {
+  auto* n = impl();
+  if (!n || !n->parent) return;
+  auto& siblings = n->parent->children;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [n](auto& c) { return c.get() == n; });
+  if (it == siblings.end()) return;
+  auto keep = *it;
+  siblings.erase(it);
+  siblings.push_back(std::move(keep));
+}
+
+Group Node::parent() const {
+  auto* n = impl();
+  if (!n || !n->parent) return Group();
+  // Find the parent's owning pointer through the grandparent (or the display's root).
+  NodeImpl* p = n->parent;
+  if (!p->parent) return n->display->stage();
+  for (auto& c : p->parent->children)
+    if (c.get() == p) return Group(c);
+  return Group();
+}
+
+#define PB_GET(name, field, dflt) \
+  float Node::name() const {      \
+    auto* n = impl();             \
+    return n ? n->field : dflt;   \
+  }
+PB_GET(x, x, 0)
+PB_GET(y, y, 0)
+PB_GET(anchorX, anchorX, 0.5f)
+PB_GET(anchorY, anchorY, 0.5f)
+PB_GET(xScale, xScale, 1)
+PB_GET(yScale, yScale, 1)
+PB_GET(rotation, rotation, 0)
+PB_GET(alpha, alpha, 1)
+PB_GET(width, width, 0)
+PB_GET(height, height, 0)
+#undef PB_GET
+
+void Node::setX(float v) {
+  if (auto* n = impl()) n->x = v;
+}
+void Node::setY(float v) {
+  if (auto* n = impl()) n->y = v;
+}
+void Node::setPosition(float x, float y) {
+  if (auto* n = impl()) {
+    n->x = x;
+    n->y = y;
+  }
+}
+void Node::setAnchor(float ax, float ay) {
+  if (auto* n = impl()) {
+    n->anchorX = ax;
+    n->anchorY = ay;
+  }
+}
+void Node::setScale(float sx, float sy) {
+  if (auto* n = impl()) {
+    n->xScale = sx;
+    n->yScale = sy;
+  }
+}
+void Node::setXScale(float sx) {
+  if (auto* n = impl()) n->xScale = sx;
+}
+void Node::setYScale(float sy) {
+  if (auto* n = impl()) n->yScale = sy;
+}
+void Node::setRotation(float deg) {
+  if (auto* n = impl()) n->rotation = deg;
+}
+void Node::setAlpha(float a) {
+  if (auto* n = impl()) n->alpha = std::clamp(a, 0.f, 1.f);
+}
+bool Node::visible() const {
+  auto* n = impl();
+  return n && n->visible;
+}
+void Node::setVisible(bool v) {
+  if (auto* n = impl()) n->visible = v;
+}
+
+const std::string& Node::name() const {
+  static const std::string none;
+  auto* n = impl();
+  return n ? n->name : none;
+}
+void Node::setName(std::string name) {
+  if (auto* n = impl()) n->name = std::move(name);
+}
+
+Affine Node::worldTransform() const {
+  auto* n = impl();
+  if (!n) return Affine{};
+  Affine m = n->localTransform();
+  for (NodeImpl* p = n->parent; p; p = p->parent) m = m.then(p->localTransform());
+  return m;
+}
+
+Point Node::localToContent(Point p) const { return worldTransform().apply(p); }
+
+namespace {
+
+Rect boundsOf(const NodeImpl& n, const Affine& toSpace) {
+  float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+  bool any = false;
+  auto addBox = [&](const Affine& m, float w, float h) {
+    for (Point c : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
+      Point q = m.apply(c);
+      minX = std::min(minX, q.x);
+      minY = std::min(minY, q.y);
+      maxX = std::max(maxX, q.x);
+      maxY = std::max(maxY, q.y);
+    }
+    any = true;
+  };
+  std::function<void(const NodeImpl&, const Affine&)> visit = [&](const NodeImpl& x, const Affine& m) {
+    if (x.kind == NodeKind::Group) {
+      for (auto& c : x.children)
+        if (!c->dead) visit(*c, c->localTransform().then(m));
+    } else {
+      addBox(m, x.width, x.height);
+    }
+  };
+  visit(n, toSpace);
+  if (!any) return Rect{};
+  return Rect{minX, minY, maxX - minX, maxY - minY};
+}
+
+}  // namespace
+
+Rect Node::contentBounds() const {
+  auto* n = impl();
+  if (!n) return Rect{};
+  return boundsOf(*n, worldTransform());
+}
+
+Rect Node::localBounds() const {
+  auto* n = impl();
+  if (!n) return Rect{};
+  return boundsOf(*n, n->localTransform());
+}
+
+void Node::onTap(TapListener l) {
+  if (auto* n = impl()) {
+    n->tap = std::move(l);
+    n->tapGuard = n->display->loop().currentGuard();
+  }
+}
+void Node::clearTap() {
+  if (auto* n = impl()) n->tap = nullptr;
+}
+bool Node::hasTap() const {
+  auto* n = impl();
+  return n && n->tap;
+}
+void Node::onTouch(TouchListener l) {
+  if (auto* n = impl()) {
+    n->touch = std::move(l);
+    n->touchGuard = n->display->loop().currentGuard();
+  }
+}
+void Node::clearTouch() {
+  if (auto* n = impl()) n->touch = nullptr;
+}
+bool Node::hasTouch() const {
+  auto* n = impl();
+  return n && n->touch;
+}
+
+// ---- Group, Picture, Box, Text ----------------------------------------------------------------
+
+void Group::insert(Node child) {
+  auto* g = impl();
+  auto c = child.shared();
+  if (!g || !c || c->dead || c.get() == g) return;
+  for (NodeImpl* p = g; p; p = p->parent)
+    if (p == c.get()) return;  // would make a cycle
+  if (c->parent) {
+    auto& siblings = c->parent->children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), c));
+  }
+  c->parent = g;
+  g->children.push_back(std::move(c));
+}
+
+int Group::count() const {
+  auto* g = impl();
+  return g ? int(g->children.size()) : 0;
+}
+
+Node Group::child(int index) const {
+  auto* g = impl();
+  if (!g || index < 0 || index >= int(g->children.size())) return Node();
+  return Node(g->children[std::size_t(index)]);
+}
+
+const std::string& Picture::path() const {
+  static const std::string none;
+  auto* n = impl();
+  return n ? n->path : none;
+}
+
+void Picture::setTint(Color c) {
+  if (auto* n = impl()) n->color = c;
+}
+
+void Box::setFill(Color c) {
+  if (auto* n = impl()) n->color = c;
+}
+Color Box::fill() const {
+  auto* n = impl();
+  return n ? n->color : Color{};
+}
+void Box::setSize(float w, float h) {
+  if (auto* n = impl()) {
+    n->width = w;
+    n->height = h;
+  }
+}
+
+void Text::setText(const std::string& s) {
+  auto* n = impl();
+  if (!n) return;
+  n->text = s;
+  const auto& measure = n->display->services().measureText;
+  Size size = measure ? measure(n->style, s) : Size{int(float(s.size()) * n->style.size * 0.5f), int(n->style.size)};
+  n->width = n->style.wrapWidth > 0 ? n->style.wrapWidth : float(size.width);
+  n->height = float(size.height);
+}
+const std::string& Text::text() const {
+  static const std::string none;
+  auto* n = impl();
+  return n ? n->text : none;
+}
+void Text::setColor(Color c) {
+  if (auto* n = impl()) n->color = c;
+}
+
+// ---- Sprite -----------------------------------------------------------------------------------
+
+void Sprite::play() {
+  auto sp = p_.lock();
+  if (!sp || sp->dead) return;
+  auto& s = sp->sprite;
+  using State = detail::SpriteState::State;
+  if (s.state == State::Playing) return;
+  if (s.state == State::Ended) s.elapsedBefore = 0;
+  s.state = State::Playing;
+  s.runStart = sp->display->loop().now();
+  scheduleEnd(*sp->display, sp);
+}
+
+void Sprite::pause() {
+  auto* n = impl();
+  if (!n) return;
+  auto& s = n->sprite;
+  if (s.state != detail::SpriteState::State::Playing) return;
+  s.elapsedBefore = elapsedNow(s, n->display->loop().now());
+  s.state = detail::SpriteState::State::Stopped;
+  if (s.endEvent) n->display->loop().cancel(s.endEvent);
+  s.endEvent = 0;
+}
+
+void Sprite::setFrame(int f) {
+  auto sp = p_.lock();
+  if (!sp || sp->dead) return;
+  auto& s = sp->sprite;
+  f = std::clamp(f, 1, std::max(1, s.seq.count));
+  bool wasPlaying = s.state == detail::SpriteState::State::Playing;
+  if (s.endEvent) sp->display->loop().cancel(s.endEvent);
+  s.endEvent = 0;
+  s.elapsedBefore = frameStartTime(s.seq, f);
+  s.state = detail::SpriteState::State::Stopped;
+  if (wasPlaying) play();
+}
+
+int Sprite::frame() const {
+  auto* n = impl();
+  if (!n) return 0;
+  return frameAt(n->sprite, elapsedNow(n->sprite, n->display->loop().now()));
+}
+
+int Sprite::sheetFrame() const {
+  auto* n = impl();
+  if (!n) return 0;
+  return n->sprite.seq.start - 1 + frame();
+}
+
+bool Sprite::playing() const {
+  auto* n = impl();
+  return n && n->sprite.state == detail::SpriteState::State::Playing;
+}
+
+bool Sprite::ended() const {
+  auto* n = impl();
+  return n && n->sprite.state == detail::SpriteState::State::Ended;
+}
+
+Rect Sprite::drawnRect() const { return drawnRect(frame()); }
+
+Rect Sprite::drawnRect(int f) const {
+  auto* n = impl();
+  if (!n) return Rect{};
+  const SheetFrame* sf = sheetFrameOf(n->sprite, f);
+  return sf ? sf->drawn() : Rect{};
+}
+
+void Sprite::onEnded(std::function<void()> fn) {
+  if (auto* n = impl()) {
+    n->sprite.onEnded = std::move(fn);
+    n->sprite.endedGuard = n->display->loop().currentGuard();
+  }
+}
+
+SheetRef Sprite::sheet() const {
+  auto* n = impl();
+  return n ? n->sprite.sheet : nullptr;
+}
+
+const Sequence& Sprite::sequence() const {
+  static const Sequence none;
+  auto* n = impl();
+  return n ? n->sprite.seq : none;
+}
+
+}  // namespace eng

@@ -1,0 +1,301 @@
+// The display tree: groups, pictures, filled rectangles, texts and sprites.
+//
+// Objects are reached through handles. A handle to a removed object stays valid to hold and
+// every operation on it does nothing (queries give neutral values), so "remove it if it still
+// exists" is simply remove(). A removed object is dead at once; its memory, listeners included,
+// is freed only after the current handler returns.
+//
+// Coordinates are content units, x to the right, y downwards. An object's x, y is where its
+// anchor point lies in its parent; anchors run 0..1 over the object's own box (a sprite's box is
+// its whole canvas). Rotation is in degrees, positive clockwise on the screen. Groups have no
+// box of their own: their x, y is the origin of their children.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loop.h"
+#include "sheet.h"
+#include "types.h"
+
+namespace eng {
+
+class Node;
+class Group;
+class Display;
+
+enum class NodeKind { Group, Picture, Box, Text, Sprite };
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+struct TapEvent {
+  float x = 0;
+  float y = 0;
+};
+
+struct TouchEvent {
+  TouchPhase phase = TouchPhase::Began;
+  float x = 0;
+  float y = 0;
+  float startX = 0;  // where the touch began
+  float startY = 0;
+};
+
+// A listener returns true when it handled the event: objects beneath then do not get it.
+using TapListener = std::function<bool(Node target, const TapEvent&)>;
+using TouchListener = std::function<bool(Node target, const TouchEvent&)>;
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextStyle {
+  std::string font;     // family name, e.g. "Tahoma Normal"
+  float size = 24;      // content units
+  float wrapWidth = 0;  // 0: one line
+  TextAlign align = TextAlign::Left;
+};
+
+// 2D affine transform: x' = a x + c y + tx, y' = b x + d y + ty.
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  Affine then(const Affine& outer) const;  // outer * this
+  bool invert(Affine& out) const;
+  bool axisAligned() const { return b == 0 && c == 0; }
+};
+
+namespace detail {
+struct NodeImpl;
+}
+
+class Node {
+ public:
+  Node() = default;
+  bool alive() const;
+  explicit operator bool() const { return alive(); }
+  bool operator==(const Node& o) const { return impl() == o.impl(); }
+
+  NodeKind kind() const;
+  // Detaches and destroys the object (a group with all it holds). Removing twice does nothing.
+  void remove();
+  // Moves the object to the top of its own parent.
+  void toFront();
+  Group parent() const;
+
+  float x() const;
+  float y() const;
+  void setX(float x);
+  void setY(float y);
+  void setPosition(float x, float y);
+  float anchorX() const;
+  float anchorY() const;
+  void setAnchor(float ax, float ay);
+  float xScale() const;
+  float yScale() const;
+  void setScale(float sx, float sy);
+  void setXScale(float sx);
+  void setYScale(float sy);
+  float rotation() const;
+  void setRotation(float degrees);
+  float alpha() const;
+  void setAlpha(float a);
+  bool visible() const;
+  void setVisible(bool v);
+  // The object's own box before scaling: a picture's or rectangle's size, a text's measured
+  // size, a sprite's canvas. Zero for groups.
+  float width() const;
+  float height() const;
+
+  const std::string& name() const;
+  void setName(std::string name);
+
+  // Axis-aligned box of the object as drawn, in content coordinates (a sprite: its canvas).
+  Rect contentBounds() const;
+  // The same box in the parent's coordinates.
+  Rect localBounds() const;
+  // Transform from the object's own box coordinates (0,0 = top-left of the box) to content.
+  Affine worldTransform() const;
+  Point localToContent(Point p) const;
+
+  void onTap(TapListener l);
+  void clearTap();
+  bool hasTap() const;
+  void onTouch(TouchListener l);
+  void clearTouch();
+  bool hasTouch() const;
+
+  // For the engine's own modules.
+  detail::NodeImpl* impl() const;
+  std::shared_ptr<detail::NodeImpl> shared() const { return p_.lock(); }
+  explicit Node(const std::shared_ptr<detail::NodeImpl>& p) : p_(p) {}
+
+ protected:
+  std::weak_ptr<detail::NodeImpl> p_;
+};
+
+class Group : public Node {
+ public:
+  using Node::Node;
+  Group() = default;
+  // Moves child from its old parent to the top of this group.
+  void insert(Node child);
+  int count() const;
+  Node child(int index) const;
+};
+
+class Picture : public Node {
+ public:
+  using Node::Node;
+  Picture() = default;
+  const std::string& path() const;
+  // Multiplies the picture's colours.
+  void setTint(Color c);
+};
+
+class Box : public Node {
+ public:
+  using Node::Node;
+  Box() = default;
+  void setFill(Color c);
+  Color fill() const;
+  void setSize(float w, float h);
+};
+
+class Text : public Node {
+ public:
+  using Node::Node;
+  Text() = default;
+  void setText(const std::string& s);
+  const std::string& text() const;
+  void setColor(Color c);
+};
+
+class Sprite : public Node {
+ public:
+  using Node::Node;
+  Sprite() = default;
+  // Starts or resumes. A playing sprite goes on; one whose sequence has ended starts again from
+  // its first frame, with a new end event.
+  void play();
+  // Holds the current frame; paused time does not count. An ended sprite stays ended.
+  void pause();
+  // Shows frame n of the sequence (from 1) and clears the ended state; a playing sprite goes on
+  // from there.
+  void setFrame(int n);
+  int frame() const;       // current frame within the sequence, from 1
+  int sheetFrame() const;  // current frame within the sheet, from 1
+  bool playing() const;
+  bool ended() const;
+  // Drawn rectangle of the current frame (or of frame n of the sequence) in canvas coordinates.
+  Rect drawnRect() const;
+  Rect drawnRect(int n) const;
+  // Called once when the last pass ends (never for a sequence that repeats for ever).
+  void onEnded(std::function<void()> fn);
+  SheetRef sheet() const;
+  const Sequence& sequence() const;
+};
+
+namespace detail {
+
+struct SpriteState {
+  SheetRef sheet;
+  Sequence seq;
+  enum class State { Stopped, Playing, Ended } state = State::Stopped;
+  Ms elapsedBefore = 0;  // played time before the current run
+  Ms runStart = 0;       // clock at the start of the current run
+  EventId endEvent = 0;
+  std::function<void()> onEnded;
+  Guard endedGuard;
+};
+
+struct NodeImpl {
+  Display* display = nullptr;
+  NodeKind kind = NodeKind::Group;
+  NodeImpl* parent = nullptr;
+  std::vector<std::shared_ptr<NodeImpl>> children;
+  bool dead = false;
+
+  float x = 0, y = 0;
+  float anchorX = 0.5f, anchorY = 0.5f;
+  float xScale = 1, yScale = 1;
+  float rotation = 0;
+  float alpha = 1;
+  bool visible = true;
+  float width = 0, height = 0;
+  std::string name;
+
+  TapListener tap;
+  Guard tapGuard;
+  TouchListener touch;
+  Guard touchGuard;
+
+  std::string path;  // picture
+  Color color;       // picture tint, box fill, text colour
+  bool missing = false;
+  TextStyle style;   // text
+  std::string text;
+  SpriteState sprite;
+
+  Affine localTransform() const;  // own box coordinates -> parent coordinates
+};
+
+// The sheet frame a sprite shows at `now` (nullptr without a sheet).
+const SheetFrame* currentFrame(const NodeImpl& sprite, Ms now);
+
+}  // namespace detail
+
+// Creates objects and owns the tree. The stage's first child is the scene layer, which holds
+// the scenes' views; whatever is put on the stage later draws above every scene.
+class Display {
+ public:
+  struct Services {
+    std::function<Size(const std::string& path)> imageSize;  // {0,0} when the file is missing
+    std::function<Size(const TextStyle&, const std::string&)> measureText;
+    std::function<void(const std::string&)> error;
+  };
+
+  Display(EventLoop& loop, Services services);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  Group stage() const { return Group(root_); }
+  Group sceneLayer() const { return Group(sceneLayer_); }
+
+  // A parent that is not alive (a default handle) means the stage.
+  Group group(Group parent);
+  Picture picture(Group parent, const std::string& path);  // at its natural pixel size
+  Picture picture(Group parent, const std::string& path, float width, float height);
+  Box rect(Group parent, float width, float height);
+  Text text(Group parent, const std::string& s, const TextStyle& style);
+  Sprite sprite(Group parent, SheetRef sheet, const Sequence& seq);
+
+  EventLoop& loop() { return loop_; }
+  Ms now() const { return loop_.now(); }
+  const Services& services() const { return services_; }
+
+  // Objects under the point that listen for taps (or touches), topmost first.
+  std::vector<Node> hitTest(Point p, bool forTouch) const;
+
+  // Draw-order walk for renderers: calls fn for every visible object, lowest first, with its
+  // transform from its own box to content coordinates and its effective alpha.
+  void walk(const std::function<void(const detail::NodeImpl&, const Affine&, float alpha)>& fn) const;
+
+  // Engine internals.
+  void release(std::shared_ptr<detail::NodeImpl> node);  // destroyed after the current handler
+  void collect();                                        // frees released objects
+  void spriteEnded(const std::shared_ptr<detail::NodeImpl>& node);
+  std::size_t liveCount() const;
+
+ private:
+  std::shared_ptr<detail::NodeImpl> make(NodeKind kind, Group parent);
+
+  EventLoop& loop_;
+  Services services_;
+  std::shared_ptr<detail::NodeImpl> root_;
+  std::shared_ptr<detail::NodeImpl> sceneLayer_;
+  std::vector<std::shared_ptr<detail::NodeImpl>> graveyard_;
+  bool collectQueued_ = false;
+};
+
+}  // namespace eng

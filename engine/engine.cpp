@@ -1,0 +1,151 @@
+#include "engine.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "render.h"
+
+namespace eng {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine& Engine::current() { return *g_current; }
+bool Engine::exists() { return g_current != nullptr; }
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), files_(options_.resources, options_.documents), random_(options_.seed) {
+  g_current = this;
+  trace_.setSink(options_.traceSink);
+  std::error_code ec;
+  std::filesystem::create_directories(options_.documents, ec);
+
+  images_ = std::make_unique<Images>(options_.resources);
+  images_->setErrorSink([this](const std::string& e) { error(e); });
+  fonts_ = std::make_unique<Fonts>();
+
+  Display::Services services;
+  services.imageSize = [this](const std::string& path) {
+    Size s = images_->size(path);
+    if (s.width == 0 && s.height == 0) {
+      // Reported once per file by the image store's decode attempt.
+    }
+    return s;
+  };
+  services.measureText = [this](const TextStyle& st, const std::string& t) { return fonts_->measure(st, t); };
+  services.error = [this](const std::string& e) { error(e); };
+  display_ = std::make_unique<Display>(loop_, services);
+  input_ = std::make_unique<Input>(loop_, *display_);
+  input_->setTapObserver([this](float x, float y) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "tap %g %g", double(x), double(y));
+    trace_.add(now(), buf);
+  });
+  scenes_ = std::make_unique<SceneManager>(loop_, *display_);
+  scenes_->setObserver(
+      [this](const std::string& ev, const std::string& name) { trace_.add(now(), "scene " + ev + " " + name); });
+  scenes_->setErrorSink([this](const std::string& e) { error(e); });
+
+  std::unique_ptr<AudioBackend> backend;
+  if (!options_.headless) {
+    std::string why;
+    backend = makeMixerAudio(why);
+    if (!backend) std::fprintf(stderr, "picturebook: no sound device (%s); playing silently\n", why.c_str());
+  }
+  if (!backend) backend = makeSilentAudio();
+  audio_ = std::make_unique<Audio>(loop_, std::move(backend), options_.resources);
+  Audio::Observer ao;
+  ao.play = [this](const std::string& p, bool loop) { trace_.add(now(), std::string("sound ") + (loop ? "loop " : "play ") + p); };
+  ao.end = [this](const std::string& p) { trace_.add(now(), "sound end " + p); };
+  ao.stopAll = [this] { trace_.add(now(), "sound stop-all"); };
+  ao.error = [this](const std::string& e) { error(e); };
+  audio_->setObserver(ao);
+
+  files_.setWriteObserver([this](const std::string& name) { trace_.add(now(), "file write " + name); });
+  loop_.setBeforeDispatch([this] { transitions_.update(); });
+  configure(LaunchConfig{});
+}
+
+Engine::~Engine() {
+  scenes_.reset();
+  audio_.reset();
+  input_.reset();
+  display_.reset();
+  sheets_.clear();
+  fonts_.reset();
+  images_.reset();
+  if (g_current == this) g_current = nullptr;
+}
+
+void Engine::configure(const LaunchConfig& config) {
+  launch_ = config;
+  // Landscape: the long side is the width.
+  int w = std::max(options_.device.pixelWidth, options_.device.pixelHeight);
+  int h = std::min(options_.device.pixelWidth, options_.device.pixelHeight);
+  stage_ = computeStage(config, w, h);
+}
+
+SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string& imagePath) {
+  auto key = descriptorName + "|" + imagePath;
+  if (auto it = sheets_.find(key); it != sheets_.end()) return it->second;
+  std::string file = descriptorName;
+  for (char& c : file)
+    if (c == '.') c = '/';
+  file += ".json";
+  auto text = files_.read(file, Dir::Resources);
+  if (!text) {
+    error("sheet " + descriptorName + ": descriptor " + file + " is missing");
+    return nullptr;
+  }
+  std::string why;
+  auto sheet = parseSheetDescriptor(*text, why);
+  if (!sheet) {
+    error("sheet " + descriptorName + ": " + why);
+    return nullptr;
+  }
+  Size img = images_->size(imagePath);
+  if (img.width == 0) {
+    error("sheet " + descriptorName + ": image " + imagePath + " is missing");
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < sheet->frames.size(); ++i) {
+    const SheetFrame& f = sheet->frames[i];
+    if (f.x < 0 || f.y < 0 || f.x + f.width > img.width || f.y + f.height > img.height) {
+      error("sheet " + descriptorName + ": frame " + std::to_string(i + 1) + " lies outside its image");
+      return nullptr;
+    }
+  }
+  sheet->name = descriptorName;
+  sheet->image = imagePath;
+  auto ref = std::make_shared<const ImageSheet>(std::move(*sheet));
+  sheets_[key] = ref;
+  return ref;
+}
+
+void Engine::console(const std::string& text) { trace_.add(now(), "console " + text); }
+
+void Engine::error(const std::string& text) {
+  trace_.add(now(), "error " + text);
+  if (!options_.traceSink) std::fprintf(stderr, "picturebook: %s\n", text.c_str());
+}
+
+void Engine::start(const std::function<void()>& app) { loop_.dispatch(app); }
+
+void Engine::advanceTo(Ms t) { loop_.advanceTo(t); }
+
+void Engine::advance(Ms ms) { loop_.advanceTo(now() + ms); }
+
+bool Engine::screenshot(const std::string& file) {
+  transitions_.update();
+  return renderToPng(*display_, stage_, *images_, *fonts_, file);
+}
+
+void Engine::tap(float x, float y) {
+  input_->pointerDown(x, y);
+  input_->pointerUp(x, y);
+}
+
+}  // namespace eng

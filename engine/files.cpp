@@ -1,0 +1,74 @@
+#include "files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+Files::Files(std::string resources, std::string documents)
+    : resources_(std::move(resources)), documents_(std::move(documents)) {}
+
+bool Files::safeName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
+  for (const auto& part : fs::path(name))
+    if (part == "..") return false;
+  return true;
+}
+
+std::string Files::path(const std::string& name, Dir dir) const {
+  if (!safeName(name)) return {};
+  return (dir == Dir::Resources ? resources_ : documents_) + "/" + name;
+}
+
+bool Files::canOpen(const std::string& name, Dir dir) const {
+  std::string p = path(name, dir);
+  if (p.empty()) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return false;
+  std::ifstream in(p, std::ios::binary);
+  return bool(in);
+}
+
+std::optional<std::string> Files::read(const std::string& name, Dir dir) const {
+  std::string p = path(name, dir);
+  if (p.empty()) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+bool Files::write(const std::string& name, const std::string& text) { return writeBytes(name, text.data(), text.size()); }
+
+bool Files::writeBytes(const std::string& name, const void* data, std::size_t size) {
+  std::string p = path(name, Dir::Documents);
+  if (p.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(fs::path(p).parent_path(), ec);
+  std::string tmp = p + ".tmp" + std::to_string(::getpid());
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(tmp.c_str(), p.c_str()) == 0;
+  if (!ok) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  if (onWrite_) onWrite_(name);
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,42 @@
+// Files: the packaged resources (read-only) and the documents directory (read-write, kept
+// between runs). Names are relative paths inside one of the two; a name that would leave its
+// directory (absolute, or with a ".." part) is refused.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace eng {
+
+enum class Dir { Resources, Documents };
+
+class Files {
+ public:
+  Files(std::string resources, std::string documents);
+
+  const std::string& resourcesDir() const { return resources_; }
+  const std::string& documentsDir() const { return documents_; }
+  // Full path of a name, or "" when the name is not acceptable.
+  std::string path(const std::string& name, Dir dir) const;
+
+  // Whether the file exists and can be opened for reading.
+  bool canOpen(const std::string& name, Dir dir) const;
+  std::optional<std::string> read(const std::string& name, Dir dir) const;
+  // Replaces the whole file in the documents directory: the text goes to a temporary file
+  // beside it, which is then renamed over the old one, so a failed write never loses the old
+  // content. Returns false (and leaves the old file) on any failure.
+  bool write(const std::string& name, const std::string& text);
+  bool writeBytes(const std::string& name, const void* data, std::size_t size);
+
+  void setWriteObserver(std::function<void(const std::string&)> fn) { onWrite_ = std::move(fn); }
+
+  static bool safeName(const std::string& name);
+
+ private:
+  std::string resources_;
+  std::string documents_;
+  std::function<void(const std::string&)> onWrite_;
+};
+
+}  // namespace eng

@@ -1,0 +1,87 @@
+#include "images.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace eng {
+
+Images::~Images() {
+  for (auto& [p, s] : surfaces_)
+    if (s) SDL_FreeSurface(s);
+}
+
+bool Images::headerSize(const std::string& file, Size& out) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  unsigned char h[32] = {};
+  std::size_t n = std::fread(h, 1, sizeof h, f);
+  bool ok = false;
+  if (n >= 24 && h[0] == 0x89 && h[1] == 'P' && h[2] == 'N' && h[3] == 'G') {
+    out.width = (h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19];
+    out.height = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
+    ok = out.width > 0 && out.height > 0;
+  } else if (n >= 4 && h[0] == 0xFF && h[1] == 0xD8) {
+    // Walk the JPEG markers to the first start-of-frame.
+    std::fseek(f, 2, SEEK_SET);
+    for (;;) {
+      int c = std::fgetc(f);
+      if (c != 0xFF) break;
+      int marker = std::fgetc(f);
+      while (marker == 0xFF) marker = std::fgetc(f);
+      if (marker == EOF) break;
+      int hi = std::fgetc(f), lo = std::fgetc(f);
+      if (hi == EOF || lo == EOF) break;
+      int len = (hi << 8) | lo;
+      bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (sof) {
+        unsigned char b[5];
+        if (std::fread(b, 1, 5, f) != 5) break;
+        out.height = (b[1] << 8) | b[2];
+        out.width = (b[3] << 8) | b[4];
+        ok = out.width > 0 && out.height > 0;
+        break;
+      }
+      if (len < 2 || std::fseek(f, len - 2, SEEK_CUR) != 0) break;
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+Size Images::size(const std::string& path) {
+  auto it = sizes_.find(path);
+  if (it != sizes_.end()) return it->second;
+  Size s;
+  std::string file = dir_ + "/" + path;
+  if (!headerSize(file, s)) {
+    if (SDL_Surface* surf = surface(path)) {
+      s = Size{surf->w, surf->h};
+    } else {
+      s = Size{};
+    }
+  }
+  sizes_[path] = s;
+  return s;
+}
+
+SDL_Surface* Images::surface(const std::string& path) {
+  auto it = surfaces_.find(path);
+  if (it != surfaces_.end()) return it->second;
+  std::string file = dir_ + "/" + path;
+  SDL_Surface* s = IMG_Load(file.c_str());
+  if (!s && error_) error_("cannot load picture " + path + ": " + IMG_GetError());
+  surfaces_[path] = s;
+  return s;
+}
+
+std::size_t Images::decodedBytes() const {
+  std::size_t total = 0;
+  for (auto& [p, s] : surfaces_)
+    if (s) total += std::size_t(s->pitch) * std::size_t(s->h);
+  return total;
+}
+
+}  // namespace eng

@@ -1,0 +1,101 @@
+#include "input.h"
+
+#include <cmath>
+
+namespace eng {
+
+namespace {
+
+// Calls a listener on behalf of the owner that registered it; false when it is gone.
+bool callTouch(Node target, const TouchEvent& e, EventLoop& loop) {
+  auto* n = target.impl();
+  if (!n || !n->touch || !n->touchGuard.alive()) return false;
+  auto fn = n->touch;  // the handler may replace its own listener
+  EventLoop::OwnerScope scope(loop, n->touchGuard.lock());
+  return fn(target, e);
+}
+
+bool callTap(Node target, const TapEvent& e, EventLoop& loop) {
+  auto* n = target.impl();
+  if (!n || !n->tap || !n->tapGuard.alive()) return false;
+  auto fn = n->tap;
+  EventLoop::OwnerScope scope(loop, n->tapGuard.lock());
+  return fn(target, e);
+}
+
+// Still on screen and listening: checked again just before each delivery.
+bool stillTakes(const Node& n, bool touch) {
+  auto* p = n.impl();
+  if (!p) return false;
+  for (auto* q = p; q; q = q->parent)
+    if (!q->visible || q->dead) return false;
+  return touch ? bool(p->touch) : bool(p->tap);
+}
+
+}  // namespace
+
+void Input::deliverTouch(const TouchEvent& e) {
+  loop_.dispatch([&] {
+    if (blocker_ && blocker_(e.x, e.y)) return;
+    if (focus_.alive()) {
+      // The focused object alone gets the rest of the touch; a listener it has lost means nothing.
+      callTouch(focus_, e, loop_);
+      return;
+    }
+    focus_ = Node();
+    for (const Node& n : display_.hitTest({e.x, e.y}, true)) {
+      if (!stillTakes(n, true)) continue;
+      if (callTouch(n, e, loop_)) break;
+    }
+  });
+}
+
+void Input::touch(TouchPhase phase, float x, float y) {
+  if (phase == TouchPhase::Began) {
+    startX_ = x;
+    startY_ = y;
+  }
+  deliverTouch(TouchEvent{phase, x, y, startX_, startY_});
+  if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) focus_ = Node();
+}
+
+void Input::tap(float x, float y) {
+  loop_.dispatch([&] {
+    if (tapObserver_) tapObserver_(x, y);
+    if (blocker_ && blocker_(x, y)) return;
+    TapEvent e{x, y};
+    for (const Node& n : display_.hitTest({x, y}, false)) {
+      if (!stillTakes(n, false)) continue;
+      if (callTap(n, e, loop_)) break;
+    }
+  });
+}
+
+void Input::pointerDown(float x, float y) {
+  if (down_) return;  // a second finger is ignored
+  down_ = true;
+  moved_ = false;
+  touch(TouchPhase::Began, x, y);
+}
+
+void Input::pointerMove(float x, float y) {
+  if (!down_) return;
+  if (std::hypot(x - startX_, y - startY_) > kTapSlop) moved_ = true;
+  touch(TouchPhase::Moved, x, y);
+}
+
+void Input::pointerUp(float x, float y) {
+  if (!down_) return;
+  down_ = false;
+  if (std::hypot(x - startX_, y - startY_) > kTapSlop) moved_ = true;
+  touch(TouchPhase::Ended, x, y);
+  if (!moved_) tap(x, y);
+}
+
+void Input::pointerCancel() {
+  if (!down_) return;
+  down_ = false;
+  touch(TouchPhase::Cancelled, startX_, startY_);
+}
+
+}  // namespace eng

@@ -1,0 +1,16 @@
+#include "trace.h"
+
+namespace eng {
+
+void Trace::add(Ms time, std::string text) {
+  if (text.rfind("error ", 0) == 0) ++errors_;
+  TraceLine line{time, std::move(text)};
+  if (sink_) {
+    std::fprintf(sink_, "%lld %s\n", static_cast<long long>(line.time), line.text.c_str());
+    std::fflush(sink_);
+  }
+  if (listener_) listener_(line);
+  if (keep_) lines_.push_back(std::move(line));
+}
+
+}  // namespace eng

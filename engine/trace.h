@@ -1,0 +1,37 @@
+// The trace: one line per observable event, with the virtual time in ms first.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "types.h"
+
+namespace eng {
+
+struct TraceLine {
+  Ms time;
+  std::string text;  // e.g. "scene show menu", "sound play sounds/sfx/click.mp3"
+};
+
+class Trace {
+ public:
+  void setSink(std::FILE* f) { sink_ = f; }
+  void setKeep(bool keep) { keep_ = keep; }
+  void setListener(std::function<void(const TraceLine&)> fn) { listener_ = std::move(fn); }
+
+  void add(Ms time, std::string text);
+  const std::vector<TraceLine>& lines() const { return lines_; }
+  void clear() { lines_.clear(); }
+  int errors() const { return errors_; }
+
+ private:
+  std::FILE* sink_ = nullptr;
+  bool keep_ = true;
+  std::vector<TraceLine> lines_;
+  std::function<void(const TraceLine&)> listener_;
+  int errors_ = 0;
+};
+
+}  // namespace eng
