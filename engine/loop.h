@@ -75,6 +75,9 @@ class EventLoop {
   // The owner on whose behalf callbacks are being registered now.
   Guard currentGuard() const { return Guard(current_); }
   const std::shared_ptr<Owner>& currentOwner() const { return current_; }
+  // Replaces the current owner until the enclosing OwnerScope ends (a scene that starts a new
+  // screen in the middle of a handler registers the rest of it for the new screen).
+  void setCurrentOwner(std::shared_ptr<Owner> owner) { current_ = std::move(owner); }
 
   // Makes `owner` current for the lifetime of the scope.
   class OwnerScope {

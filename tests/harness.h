@@ -1,0 +1,64 @@
+// A headless engine for tests: fresh documents folder, the generated resources, trace kept.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace test {
+
+inline std::string resourcesDir() { return PB_RESOURCES_DIR; }
+
+// A documents folder of its own for each test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    auto base = std::filesystem::temp_directory_path() / "pb-tests";
+    std::filesystem::create_directories(base);
+    std::string tmpl = (base / "docs-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    path_ = mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline eng::EngineOptions headlessOptions(const std::string& documents, const std::string& model = "iPad",
+                                          int pixelW = 768, int pixelH = 1024) {
+  eng::EngineOptions o;
+  o.headless = true;
+  o.resources = resourcesDir();
+  o.documents = documents;
+  o.device.model = model;
+  o.device.pixelWidth = pixelW;
+  o.device.pixelHeight = pixelH;
+  return o;
+}
+
+// Trace lines that start with `prefix`, as "time text".
+inline std::vector<std::string> traceOf(eng::Engine& e, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& l : e.trace().lines())
+    if (l.text.rfind(prefix, 0) == 0) out.push_back(std::to_string(l.time) + " " + l.text);
+  return out;
+}
+
+// Time of the first trace line equal to `text` at or after `from`, or -1.
+inline eng::Ms timeOf(eng::Engine& e, const std::string& text, eng::Ms from = 0) {
+  for (const auto& l : e.trace().lines())
+    if (l.time >= from && l.text == text) return l.time;
+  return -1;
+}
+
+}  // namespace test
