@@ -1,0 +1,67 @@
+// The program itself, run as a user would run it headless.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "harness.h"
+
+namespace {
+
+struct Run {
+  int exit = -1;
+  std::string out;
+};
+
+Run runProgram(const std::string& args) {
+  std::string cmd = std::string(PB_PROGRAM) + " --resources " + test::resourcesDir() + " " + args + " 2>&1";
+  Run r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  return r;
+}
+
+std::string writeScript(const test::TempDir& dir, const std::string& text) {
+  std::string path = dir.path() + "/script.txt";
+  std::ofstream(path) << text;
+  return path;
+}
+
+}  // namespace
+
+TEST(Program, RunsAScriptAndPrintsTheTrace) {
+  test::TempDir docs;
+  std::string script = writeScript(docs, "# a short run\nwait 2500\ntap 10 10\nscreenshot " + docs.path() +
+                                             "/shot.png\nquit\nwait 999999\n");
+  Run r = runProgram("--headless --documents " + docs.path() + " --script " + script + " --trace -");
+  EXPECT_EQ(r.exit, 0) << r.out;
+  EXPECT_NE(r.out.find("2500 tap 10 10"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::ifstream(docs.path() + "/shot.png").good());
+}
+
+TEST(Program, BadScriptsAndOptionsStopWithTheLine) {
+  test::TempDir docs;
+  struct Case {
+    std::string script;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"wait 10\nwalk 3\n", "script line 2"},
+      {"until-scene nowhere 500\n", "script line 1: until-scene nowhere did not happen within 500 ms"},
+  };
+  for (const auto& c : cases) {
+    std::string script = writeScript(docs, c.script);
+    Run r = runProgram("--headless --documents " + docs.path() + " --script " + script);
+    EXPECT_NE(r.exit, 0) << c.script;
+    EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+  }
+  Run r = runProgram("--headless --bogus");
+  EXPECT_NE(r.exit, 0);
+  EXPECT_NE(r.out.find("unknown option --bogus"), std::string::npos) << r.out;
+}
