@@ -1,6 +1,7 @@
 #include "manifest.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -271,7 +272,6 @@ Manifest parseManifest(std::string_view text, const std::string& fileName, const
   bool skipRules = false;   // the last sheet line was faulty: its rules are not checked
   int lineNo = 0;
   size_t pos = 0;
-  auto finishSheet = [&] { sheet = nullptr; };
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
@@ -292,7 +292,7 @@ Manifest parseManifest(std::string_view text, const std::string& fileName, const
         sheet->key += "\n" + joinWords(words);
         continue;
       }
-      finishSheet();
+      sheet = nullptr;
       skipRules = false;
       if (head == "picture") {
         if (words.size() != 3) fail("usage: picture <path> <W>x<H>");
@@ -316,7 +316,8 @@ Manifest parseManifest(std::string_view text, const std::string& fileName, const
         checkOutputPath(words[1]);
         if (!hasSuffix(words[1], {".json"})) fail("a json entry makes a .json file");
         fs::path source = baseDir / words[2];
-        m.jsons.push_back({words[1], source.lexically_normal(), loc, "json " + words[1] + " " + source.lexically_normal().string()});
+        source = source.lexically_normal();
+        m.jsons.push_back({words[1], source, loc, "json " + words[1] + " " + source.string()});
       } else if (head == "sheet") {
         skipRules = true;
         if (words.size() != 5) fail("usage: sheet <name> <W>x<H> <frames> <prefix/>");

@@ -169,7 +169,7 @@ nlohmann::ordered_json sheetDescriptor(const Sheet& sheet, const SheetPlan& plan
       frame["sourceHeight"] = sheet.canvas.h;
     }
     frames.push_back(std::move(frame));
-    char counter[8];
+    char counter[16];
     std::snprintf(counter, sizeof counter, "%04d", f - 1);
     index[sheet.prefix + counter] = f;
   }
