@@ -45,8 +45,12 @@ TEST(Files, FailedWriteKeepsTheOldContent) {
   std::filesystem::permissions(docs.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   bool wrote = f.write("keep.json", "[2]");
   std::filesystem::permissions(docs.path(), std::filesystem::perms::owner_all);
-  if (geteuid() != 0) EXPECT_FALSE(wrote);  // root may write anyway
-  if (!wrote) EXPECT_EQ(f.read("keep.json", Dir::Documents).value_or("?"), "[1]");
+  if (geteuid() != 0) {
+    EXPECT_FALSE(wrote);  // root may write anyway
+  }
+  if (!wrote) {
+    EXPECT_EQ(f.read("keep.json", Dir::Documents).value_or("?"), "[1]");
+  }
 }
 
 TEST(Json, DecodeAndEncode) {

@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
   int exit = -1;
   std::string out;
 };
 
-Run runProgram(const std::string& args) {
+ProgramRun runProgram(const std::string& args) {
   std::string cmd = std::string(PB_PROGRAM) + " --resources " + test::resourcesDir() + " " + args + " 2>&1";
-  Run r;
+  ProgramRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   std::array<char, 4096> buf;
@@ -39,7 +39,7 @@ TEST(Program, RunsAScriptAndPrintsTheTrace) {
   test::TempDir docs;
   std::string script = writeScript(docs, "# a short run\nwait 2500\ntap 10 10\nscreenshot " + docs.path() +
                                              "/shot.png\nquit\nwait 999999\n");
-  Run r = runProgram("--headless --documents " + docs.path() + " --script " + script + " --trace -");
+  ProgramRun r = runProgram("--headless --documents " + docs.path() + " --script " + script + " --trace -");
   EXPECT_EQ(r.exit, 0) << r.out;
   EXPECT_NE(r.out.find("2500 tap 10 10"), std::string::npos) << r.out;
   EXPECT_TRUE(std::ifstream(docs.path() + "/shot.png").good());
@@ -57,11 +57,11 @@ TEST(Program, BadScriptsAndOptionsStopWithTheLine) {
   };
   for (const auto& c : cases) {
     std::string script = writeScript(docs, c.script);
-    Run r = runProgram("--headless --documents " + docs.path() + " --script " + script);
+    ProgramRun r = runProgram("--headless --documents " + docs.path() + " --script " + script);
     EXPECT_NE(r.exit, 0) << c.script;
     EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
   }
-  Run r = runProgram("--headless --bogus");
+  ProgramRun r = runProgram("--headless --bogus");
   EXPECT_NE(r.exit, 0);
   EXPECT_NE(r.out.find("unknown option --bogus"), std::string::npos) << r.out;
 }
