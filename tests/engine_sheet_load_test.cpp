@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/audio.h"
+#include "harness.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A resources folder of its own with one real sheet image and the descriptors a case writes.
+class SheetLoadTest : public ::testing::Test {
+ protected:
+  test::TempDir res;
+  test::TempDir docs;
+  std::unique_ptr<Engine> e;
+
+  void SetUp() override {
+    fs::create_directories(res.path() + "/sprites");
+    fs::copy_file(test::resourcesDir() + "/sprites/homeanim.png", res.path() + "/sprites/img.png");
+    auto o = test::headlessOptions(docs.path());
+    o.resources = res.path();
+    e = std::make_unique<Engine>(o);
+  }
+  void descriptor(const std::string& name, const std::string& text) {
+    std::ofstream(res.path() + "/sprites/" + name + ".json") << text;
+  }
+};
+
+}  // namespace
+
+TEST_F(SheetLoadTest, BadDescriptorsAreErrorsNamingTheSheet) {
+  descriptor("good", R"({"sheet":{"frames":[{"x":0,"y":0,"width":4,"height":4}]}})");
+  descriptor("notjson", "{frames");
+  descriptor("outside", R"({"sheet":{"frames":[{"x":0,"y":0,"width":99999,"height":4}]}})");
+  struct Case {
+    const char* name;
+    const char* image;
+    const char* error;  // "" for none
+  };
+  const Case cases[] = {
+      {"good", "sprites/img.png", ""},
+      {"missing", "sprites/img.png", "sheet sprites.missing: descriptor sprites/missing.json is missing"},
+      {"notjson", "sprites/img.png", "sheet sprites.notjson: descriptor is not JSON"},
+      {"outside", "sprites/img.png", "sheet sprites.outside: frame 1 lies outside its image"},
+      {"good", "sprites/none.png", "sheet sprites.good: image sprites/none.png is missing"},
+  };
+  for (const auto& c : cases) {
+    e->trace().clear();
+    SheetRef s = e->loadSheet(std::string("sprites.") + c.name, c.image);
+    EXPECT_EQ(s != nullptr, std::string(c.error).empty()) << c.name;
+    std::string got;
+    for (auto& l : e->trace().lines())
+      if (l.text.rfind("error ", 0) == 0) got = l.text.substr(6);
+    if (*c.error) {
+      EXPECT_EQ(got.substr(0, std::string(c.error).size()), c.error) << c.name;
+    }
+    // A sprite of a sheet that failed draws nothing and takes no taps, and nothing crashes.
+    Sprite sp = e->display().sprite(Group(), s, Sequence{"x", 1, 1, 100, 1});
+    sp.onTap([](Node, const TapEvent&) { return true; });
+    sp.play();
+    e->tap(0, 0);
+    e->advance(200);
+  }
+}
+
+TEST(MixerAudio, AStaleReportNeverEndsALaterPlay) {
+  std::string why;
+  auto mixer = makeMixerAudio(why);  // the test run uses SDL's dummy audio driver
+  if (!mixer) GTEST_SKIP() << "no audio device: " << why;
+  ASSERT_TRUE(mixer->realtime());
+  ASSERT_TRUE(mixer->load(1, test::resourcesDir() + "/sounds/sfx/menu_nomalbg.mp3", why).has_value()) << why;
+  ASSERT_TRUE(mixer->start(1, 1, false));
+  mixer->flush();
+  mixer->stop(1);  // the mixer reports the halted channel
+  ASSERT_TRUE(mixer->start(2, 1, true));
+  mixer->flush();
+  std::vector<int> finished;
+  mixer->finished(finished);
+  EXPECT_EQ(finished, std::vector<int>{1});
+  finished.clear();
+  mixer->finished(finished);
+  EXPECT_TRUE(finished.empty());  // play 2 goes on
+  mixer->stop(2);
+}
