@@ -28,13 +28,8 @@ Engine::Engine(EngineOptions options)
   fonts_ = std::make_unique<Fonts>();
 
   Display::Services services;
-  services.imageSize = [this](const std::string& path) {
-    Size s = images_->size(path);
-    if (s.width == 0 && s.height == 0) {
-      // Reported once per file by the image store's decode attempt.
-    }
-    return s;
-  };
+  // A missing picture is reported once, by the image store.
+  services.imageSize = [this](const std::string& path) { return images_->size(path); };
   services.measureText = [this](const TextStyle& st, const std::string& t) { return fonts_->measure(st, t); };
   services.error = [this](const std::string& e) { error(e); };
   display_ = std::make_unique<Display>(loop_, services);
