@@ -1,0 +1,247 @@
+#include "app/scene.h"
+
+#include <map>
+
+namespace app {
+
+namespace {
+
+std::map<std::string, SceneFactory>& registry() {
+  static std::map<std::string, SceneFactory> scenes;
+  return scenes;
+}
+
+}  // namespace
+
+std::string sceneId(std::string_view name) { return Data::scenePrefix + std::string(name); }
+
+void switchToScene(std::string_view name) { eng::engine().scenes().switchTo(sceneId(name)); }
+
+// ---- SceneBase --------------------------------------------------------------------------------
+
+SceneBase::SceneBase(SceneRelease release) : release_(release) {}
+
+SceneBase::~SceneBase() = default;
+
+void SceneBase::beginScreen() { screen_ = std::make_shared<eng::Owner>(id() + " screen"); }
+
+void SceneBase::show(eng::Phase phase, eng::Group view) {
+  if (phase != eng::Phase::Will) return;  // the second phase does nothing
+  view_ = view;
+  extras_.clear();
+  timerList.clear();
+  transitionList.clear();
+  busyFlag = false;
+  idleFlag = idleAtShow();
+  beginScreen();
+  contentGroup = release_ == SceneRelease::phaseSplitRelease ? eng::Group() : eng::engine().display().group(view);
+  eng::EventLoop::OwnerScope scope(eng::engine().loop(), screen_);
+  build(view);
+}
+
+void SceneBase::hide(eng::Phase phase, eng::Group) { release(phase); }
+
+void SceneBase::release(eng::Phase phase) {
+  eng::SceneManager& scenes = eng::engine().scenes();
+  switch (release_) {
+    case SceneRelease::standardRelease:
+      cleanUp();
+      scenes.removeHidden();
+      scenes.remove(id());
+      break;
+    case SceneRelease::overlayRelease:
+      cleanUp();
+      scenes.remove(id());
+      break;
+    case SceneRelease::phaseSplitRelease:
+      if (phase == eng::Phase::Will) {
+        eng::engine().audio().stopAll();
+        cancelLists();
+        screen_.reset();  // inert from here on
+      } else {
+        scenes.remove(id());
+      }
+      break;
+  }
+}
+
+void SceneBase::cleanUp() {
+  eng::engine().audio().stopAll();
+  stopWorld();
+  cancelLists();
+  for (eng::Node& extra : extras_) extra.remove();
+  extras_.clear();
+  contentGroup.remove();
+  contentGroup = eng::Group();
+  // Whatever the screen still has pending is dropped from now on.
+  screen_.reset();
+}
+
+void SceneBase::cancelLists() {
+  cancelAll(timerList);
+  cancelAll(transitionList);
+}
+
+void SceneBase::cancelAll(TimerList& list) {
+  eng::Timers& timers = eng::engine().timers();
+  for (eng::TimerHandle& h : list) {
+    timers.cancel(h);
+    h = eng::TimerHandle{};
+  }
+  list.clear();
+}
+
+void SceneBase::cancelAll(TransitionList& list) {
+  eng::Transitions& transitions = eng::engine().transitions();
+  for (eng::TransitionHandle& h : list) {
+    transitions.cancel(h);
+    h = eng::TransitionHandle{};
+  }
+  list.clear();
+}
+
+void SceneBase::addExtra(eng::Node extra) { extras_.push_back(extra); }
+
+eng::Group SceneBase::extraGroup() {
+  eng::Group g = eng::engine().display().group(view_);
+  addExtra(g);
+  return g;
+}
+
+void SceneBase::clearScreen() {
+  cleanUp();
+  beginScreen();
+  // The rest of the running handler registers its callbacks for the new screen.
+  eng::engine().loop().setCurrentOwner(screen_);
+}
+
+eng::TimerHandle SceneBase::startTimer(eng::Ms delay, std::function<void()> fn) {
+  return startTimer(timerList, delay, std::move(fn));
+}
+
+eng::TimerHandle SceneBase::startTimer(TimerList& list, eng::Ms delay, std::function<void()> fn) {
+  if (inert()) return eng::TimerHandle{};
+  eng::EventLoop::OwnerScope scope(eng::engine().loop(), screen_);
+  eng::TimerHandle h = eng::engine().timers().after(delay, std::move(fn));
+  list.push_back(h);
+  return h;
+}
+
+eng::TransitionHandle SceneBase::startTransition(eng::Node target, const eng::TweenTo& to, eng::Ms time,
+                                                 eng::Ms delay, std::function<void()> done) {
+  if (inert()) return eng::TransitionHandle{};
+  eng::EventLoop::OwnerScope scope(eng::engine().loop(), screen_);
+  eng::TransitionHandle h = eng::engine().transitions().to(target, to, time, delay, std::move(done));
+  transitionList.push_back(h);
+  return h;
+}
+
+eng::PlayHandle SceneBase::playSound(const std::string& path, bool loopForever, eng::SoundDone done) {
+  if (inert()) return eng::PlayHandle{};
+  eng::Audio& audio = eng::engine().audio();
+  eng::EventLoop::OwnerScope scope(eng::engine().loop(), screen_);
+  return audio.play(audio.load(path), loopForever, std::move(done));
+}
+
+void SceneBase::leave(const std::string& target, bool hideOverlay) {
+  cleanUp();
+  if (hideOverlay)
+    eng::engine().scenes().hideOverlay();
+  else
+    switchToScene(target);
+}
+
+bool SceneBase::clickThenGo(eng::Node tapped, const std::string& clickSound, std::string_view target, Dim dim) {
+  if (inert() || busyFlag) return false;
+  busyFlag = true;
+  if (dim == Dim::yes) tapped.setAlpha(0.5f);
+  // A click that is stopped or cannot play still ends the leaving, so the scene never hangs in it.
+  playSound(Data::sfxSounds + clickSound, false, [this, to = std::string(target)](bool) { leave(to, false); });
+  return true;
+}
+
+bool SceneBase::clickThenHideOverlay(eng::Node, const std::string& clickSound) {
+  if (inert() || busyFlag) return false;
+  busyFlag = true;
+  playSound(Data::sfxSounds + clickSound, false, [this](bool) { leave({}, true); });
+  return true;
+}
+
+bool SceneBase::leaveAtOnce(std::string_view target) {
+  if (inert() || busyFlag) return false;
+  busyFlag = true;
+  leave(std::string(target), false);
+  return true;
+}
+
+bool SceneBase::advanceStep(eng::Ms delay, std::string_view target) {
+  if (inert() || busyFlag) return false;
+  busyFlag = true;
+  startTimer(delay, [this, to = std::string(target)] { leave(to, false); });
+  return true;
+}
+
+// ---- registry ---------------------------------------------------------------------------------
+
+void addScene(eng::SceneManager& manager, const std::string& name, SceneFactory factory) {
+  manager.setNamePrefix(Data::scenePrefix);
+  manager.add(sceneId(name), [name, factory = std::move(factory)]() -> std::unique_ptr<eng::Scene> {
+    std::unique_ptr<SceneBase> scene = factory();
+    if (scene) scene->name_ = name;
+    return scene;
+  });
+}
+
+bool registerScene(const std::string& name, SceneFactory factory) {
+  registry()[name] = std::move(factory);
+  return true;
+}
+
+std::vector<std::string> registeredScenes() {
+  std::vector<std::string> names;
+  for (const auto& [name, factory] : registry()) names.push_back(name);
+  return names;
+}
+
+void installScenes() {
+  eng::SceneManager& manager = eng::engine().scenes();
+  manager.setNamePrefix(Data::scenePrefix);
+  for (const auto& [name, factory] : registry()) addScene(manager, name, factory);
+}
+
+eng::TapListener leavingTap(SceneBase& scene, std::string target, std::string clickSound) {
+  return [&scene, target = std::move(target), clickSound = std::move(clickSound)](eng::Node tapped,
+                                                                                  const eng::TapEvent&) {
+    scene.clickThenGo(tapped, clickSound, target);
+    return true;
+  };
+}
+
+// ---- intro card, pictures, blockers -----------------------------------------------------------
+
+void IntroCard::build(eng::Group) {
+  if (!spec_.narration.empty()) eng::engine().audio().load(spec_.narration);
+  centredPicture(contentGroup, Data::assets + "background.jpg", BW, BH);
+  if (spec_.title) spec_.title(contentGroup);
+  startTimer(spec_.delay, [this] {
+    if (spec_.narration.empty()) {
+      leave(spec_.next, false);
+      return;
+    }
+    playSound(spec_.narration, false, [this](bool) { leave(spec_.next, false); });
+  });
+}
+
+eng::Picture centredPicture(eng::Group parent, const std::string& path, float width, float height) {
+  eng::Picture p = eng::engine().display().picture(parent, path, width, height);
+  p.setPosition(centerX, centerY);
+  return p;
+}
+
+eng::Node inputBlocker(eng::Node object, Swallow swallow) {
+  object.onTap([](eng::Node, const eng::TapEvent&) { return true; });
+  if (swallow == Swallow::tapsAndTouches) object.onTouch([](eng::Node, const eng::TouchEvent&) { return true; });
+  return object;
+}
+
+}  // namespace app

@@ -1,0 +1,127 @@
+// A headless app world for the shell's tests: an engine for one device, launched as start-up
+// launches it (device class, content area, stage metrics, a fresh settings record).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/data.h"
+#include "app/launch.h"
+#include "app/scene.h"
+#include "app/sheets.h"
+#include "harness.h"
+
+namespace apptest {
+
+// A device of each class, with the screen such a device commonly has (upright pixels).
+struct Device {
+  app::DeviceClass cls;
+  const char* model;
+  int pixelW;
+  int pixelH;
+};
+
+inline const app::ByClass<Device>& devices() {
+  static const app::ByClass<Device> d = {{
+      {app::DeviceClass::ipad, "iPad", 768, 1024},
+      {app::DeviceClass::iphoneTall, "iPhone", 640, 1136},
+      {app::DeviceClass::otherUpTo800, "Android", 480, 800},
+      {app::DeviceClass::otherUpTo860, "Android", 480, 854},
+      {app::DeviceClass::otherUpTo960, "Android", 540, 960},
+      {app::DeviceClass::otherOver960, "Android", 1080, 1920},
+      {app::DeviceClass::iphoneOther, "iPhone", 640, 960},
+  }};
+  return d;
+}
+
+class World {
+ public:
+  explicit World(const Device& d = devices()[0]) : World(d.model, d.pixelW, d.pixelH) {}
+  World(const std::string& model, int pixelW, int pixelH)
+      : engine_(test::headlessOptions(docs_.path(), model, pixelW, pixelH)) {
+    app::configureLaunch(engine_);
+    app::resetData();
+    app::setStageMetrics(engine_.stage());
+  }
+  eng::Engine& engine() { return engine_; }
+  const std::string& documents() const { return docs_.path(); }
+
+ private:
+  test::TempDir docs_;
+  eng::Engine engine_;
+};
+
+inline eng::Point centreOf(const eng::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+// The drawn part of a sprite's current frame, in content units.
+inline eng::Rect drawnOnScreen(const eng::Sprite& s) {
+  const eng::Rect d = s.drawnRect();
+  const eng::Point a = s.localToContent({d.x, d.y});
+  const eng::Point b = s.localToContent({d.right(), d.bottom()});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+// A scene whose build is given by the test; exposes the scene's state and its protected rules.
+class Probe : public app::SceneBase {
+ public:
+  using Build = std::function<void(Probe&)>;
+  explicit Probe(Build build, app::SceneRelease release = app::SceneRelease::standardRelease)
+      : SceneBase(release), build_(std::move(build)) {}
+  using SceneBase::addExtra;
+  using SceneBase::busyFlag;
+  using SceneBase::clearScreen;
+  using SceneBase::contentGroup;
+  using SceneBase::extraGroup;
+  using SceneBase::idleFlag;
+  using SceneBase::leave;
+  using SceneBase::timerList;
+  using SceneBase::transitionList;
+
+ protected:
+  void build(eng::Group) override {
+    if (build_) build_(*this);
+  }
+
+ private:
+  Build build_;
+};
+
+// A world with the shared sheets built and probe scenes "menu" and "other" to leave to.
+class SceneWorld : public ::testing::Test {
+ protected:
+  World world;
+  eng::Engine& e = world.engine();
+  std::map<std::string, int> builds;  // visits per scene name
+
+  void SetUp() override {
+    app::buildSharedSheets();
+    addProbe("menu");
+    addProbe("other");
+  }
+  void addProbe(const std::string& name, Probe::Build build = {},
+                app::SceneRelease release = app::SceneRelease::standardRelease) {
+    app::addScene(e.scenes(), name, [this, name, build, release] {
+      return std::make_unique<Probe>(
+          [this, name, build](Probe& p) {
+            ++builds[name];
+            if (build) build(p);
+          },
+          release);
+    });
+  }
+  void go(const std::string& name) {
+    e.start([&] { app::switchToScene(name); });
+  }
+  // Trace lines with this prefix, e.g. "scene show menu" or "sound play sounds/sfx/click.mp3".
+  std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
+  eng::Ms firstTime(const std::string& text) { return test::timeOf(e, text); }
+  eng::Ms clickLength() { return e.audio().length(app::data.sfxSounds + "click.mp3"); }
+  std::string current() { return e.scenes().displayName(e.scenes().current()); }
+  void tapAt(eng::Point p) { e.tap(p.x, p.y); }
+};
+
+}  // namespace apptest
