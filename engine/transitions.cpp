@@ -26,8 +26,13 @@ TransitionHandle Transitions::to(Node target, const TweenTo& props, Ms time, Ms 
   it.start = loop_.now() + std::max<Ms>(delay, 0);
   it.time = std::max<Ms>(time, 0);
   it.done = std::move(done);
+  it.guard = loop_.currentGuard();
   std::uint64_t id = it.id;
-  it.endEvent = loop_.at(it.start + it.time, [this, id] { finish(id); });
+  {
+    // The end always runs, so the transition always goes; only its completion belongs to the owner.
+    EventLoop::OwnerScope none(loop_, nullptr);
+    it.endEvent = loop_.at(it.start + it.time, [this, id] { finish(id); });
+  }
   items_.push_back(std::move(it));
   if (delay <= 0) apply(items_.back(), loop_.now());
   return TransitionHandle{id};
@@ -74,7 +79,9 @@ void Transitions::finish(std::uint64_t id) {
   items_.erase(i);
   if (!it.target.alive()) return;
   setProps(it.target, it.to);
-  if (it.done) it.done();
+  if (!it.done || !it.guard.alive()) return;
+  EventLoop::OwnerScope scope(loop_, it.guard.lock());
+  it.done();
 }
 
 void Transitions::cancel(TransitionHandle h) {

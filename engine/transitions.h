@@ -50,6 +50,7 @@ class Transitions {
     bool started = false;
     EventId endEvent = 0;
     std::function<void()> done;
+    Guard guard;
   };
   void apply(Item& it, Ms now);
   void finish(std::uint64_t id);

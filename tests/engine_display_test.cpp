@@ -373,3 +373,18 @@ TEST_F(DisplayTest, TransitionsAreLinearCancellableAndEndWithTheirObject) {
   EXPECT_EQ(done, 1);
   EXPECT_EQ(e.transitions().count(), 0u);
 }
+
+TEST_F(DisplayTest, TransitionOfAGoneOwnerEndsWithoutItsCompletion) {
+  Box b = d.rect(Group(), 10, 10);
+  int done = 0;
+  auto owner = std::make_shared<Owner>("scene");
+  {
+    EventLoop::OwnerScope scope(e.loop(), owner);
+    e.transitions().to(b, TweenTo{.x = 100.f}, 1000, 0, [&] { ++done; });
+  }
+  owner.reset();
+  e.advance(1000);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(e.transitions().count(), 0u);
+  EXPECT_EQ(b.x(), 100);
+}
