@@ -69,7 +69,6 @@ Engine::~Engine() {
   audio_.reset();
   input_.reset();
   display_.reset();
-  sheets_.clear();
   fonts_.reset();
   images_.reset();
   if (g_current == this) g_current = nullptr;
@@ -84,8 +83,6 @@ void Engine::configure(const LaunchConfig& config) {
 }
 
 SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string& imagePath) {
-  auto key = descriptorName + "|" + imagePath;
-  if (auto it = sheets_.find(key); it != sheets_.end()) return it->second;
   std::string file = descriptorName;
   for (char& c : file)
     if (c == '.') c = '/';
@@ -115,9 +112,8 @@ SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string&
   }
   sheet->name = descriptorName;
   sheet->image = imagePath;
-  auto ref = std::make_shared<const ImageSheet>(std::move(*sheet));
-  sheets_[key] = ref;
-  return ref;
+  // Nothing keeps it here: a scene's sheet goes with the last sprite or scene holding it.
+  return std::make_shared<const ImageSheet>(std::move(*sheet));
 }
 
 void Engine::console(const std::string& text) { trace_.add(now(), "console " + text); }

@@ -69,7 +69,7 @@ class Engine {
   Ms now() const { return loop_.now(); }
 
   // Builds a sheet from the descriptor of that name ("a.b" is the file "a/b.json" among the
-  // resources) and the sheet image. Built sheets are kept for the run. On failure an error names
+  // resources) and the sheet image. On failure an error names
   // the sheet and nullptr comes back; a sprite of no sheet draws nothing and takes no taps.
   SheetRef loadSheet(const std::string& descriptorName, const std::string& imagePath);
 
@@ -108,7 +108,6 @@ class Engine {
   std::unique_ptr<Input> input_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<Audio> audio_;
-  std::map<std::string, SheetRef> sheets_;
   bool quit_ = false;
 };
 

@@ -10,6 +10,9 @@ namespace eng {
 
 namespace {
 const char* kFallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Whether fontconfig was asked since the last engine's fonts went: its configuration is then freed
+// with them (fontconfig loads it again when the next engine asks).
+bool g_fontconfigUsed = false;
 }
 
 Fonts::Fonts() { ok_ = TTF_Init() == 0; }
@@ -18,12 +21,17 @@ Fonts::~Fonts() {
   for (auto& [k, f] : open_)
     if (f) TTF_CloseFont(f);
   if (ok_) TTF_Quit();
+  if (g_fontconfigUsed) {
+    FcFini();
+    g_fontconfigUsed = false;
+  }
 }
 
 std::string Fonts::fileFor(const std::string& family) {
   auto it = files_.find(family);
   if (it != files_.end()) return it->second;
   std::string file = kFallback;
+  g_fontconfigUsed = true;
   if (FcPattern* pat = FcPatternCreate()) {
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);

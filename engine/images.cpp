@@ -8,10 +8,7 @@
 
 namespace eng {
 
-Images::~Images() {
-  for (auto& [p, s] : surfaces_)
-    if (s) SDL_FreeSurface(s);
-}
+Images::~Images() = default;
 
 bool Images::headerSize(const std::string& file, Size& out) {
   std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -57,8 +54,9 @@ Size Images::size(const std::string& path) {
   Size s;
   std::string file = dir_ + "/" + path;
   if (!headerSize(file, s)) {
-    if (SDL_Surface* surf = surface(path)) {
+    if (SDL_Surface* surf = take(path)) {
       s = Size{surf->w, surf->h};
+      SDL_FreeSurface(surf);
     } else {
       s = Size{};
     }
@@ -67,21 +65,17 @@ Size Images::size(const std::string& path) {
   return s;
 }
 
-SDL_Surface* Images::surface(const std::string& path) {
-  auto it = surfaces_.find(path);
-  if (it != surfaces_.end()) return it->second;
+SDL_Surface* Images::take(const std::string& path) {
+  if (failed_.count(path)) return nullptr;
   std::string file = dir_ + "/" + path;
   SDL_Surface* s = IMG_Load(file.c_str());
-  if (!s && error_) error_("cannot load picture " + path + ": " + IMG_GetError());
-  surfaces_[path] = s;
+  if (!s) {
+    failed_[path] = true;
+    if (error_) error_("cannot load picture " + path + ": " + IMG_GetError());
+    return nullptr;
+  }
+  decodedBytes_ += std::size_t(s->pitch) * std::size_t(s->h);
   return s;
-}
-
-std::size_t Images::decodedBytes() const {
-  std::size_t total = 0;
-  for (auto& [p, s] : surfaces_)
-    if (s) total += std::size_t(s->pitch) * std::size_t(s->h);
-  return total;
 }
 
 }  // namespace eng

@@ -21,10 +21,11 @@ class Images {
 
   // Pixel size of a packaged picture, {0,0} when it is missing or unreadable (reported once).
   Size size(const std::string& path);
-  // Decoded pixels, kept until the end of the run; nullptr when unreadable.
-  SDL_Surface* surface(const std::string& path);
+  // Decoded pixels for the caller to keep and free; nullptr when unreadable (reported once).
+  SDL_Surface* take(const std::string& path);
   void setErrorSink(std::function<void(const std::string&)> fn) { error_ = std::move(fn); }
-  std::size_t decodedBytes() const;
+  // Pixels decoded so far in this run, in bytes (what drawing has needed).
+  std::size_t decodedBytes() const { return decodedBytes_; }
 
   // Reads the size from a PNG or JPEG header.
   static bool headerSize(const std::string& file, Size& out);
@@ -32,7 +33,8 @@ class Images {
  private:
   std::string dir_;
   std::map<std::string, Size> sizes_;
-  std::map<std::string, SDL_Surface*> surfaces_;
+  std::map<std::string, bool> failed_;
+  std::size_t decodedBytes_ = 0;
   std::function<void(const std::string&)> error_;
 };
 

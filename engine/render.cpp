@@ -11,26 +11,57 @@
 
 namespace eng {
 
+namespace {
+constexpr Ms kKeepUnused = 3000;  // ms a texture stays after it was last drawn
+}
+
 Painter::~Painter() {
   for (auto& [k, t] : textures_)
-    if (t) SDL_DestroyTexture(t);
+    if (t.texture) SDL_DestroyTexture(t.texture);
   for (auto& [k, t] : texts_)
-    if (t) SDL_DestroyTexture(t);
+    if (t.texture) SDL_DestroyTexture(t.texture);
 }
 
-SDL_Texture* Painter::texture(const std::string& path) {
+const Painter::Tex& Painter::texture(const std::string& path, Ms now) {
   auto it = textures_.find(path);
-  if (it != textures_.end()) return it->second;
-  SDL_Texture* t = nullptr;
-  if (SDL_Surface* s = images_.surface(path)) {
-    t = SDL_CreateTextureFromSurface(r_, s);
-    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  if (it == textures_.end()) {
+    Tex t;
+    // The decoded pixels are needed only to make the texture; the image store lets them go.
+    if (SDL_Surface* s = images_.take(path)) {
+      t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->Amask != 0;
+      t.texture = SDL_CreateTextureFromSurface(r_, s);
+      SDL_FreeSurface(s);
+    }
+    it = textures_.emplace(path, t).first;
   }
-  textures_[path] = t;
-  return t;
+  it->second.lastUsed = now;
+  return it->second;
 }
 
-void Painter::drawQuad(SDL_Texture* tex, const Rect& src, const Affine& m, float w, float h, Color mod) {
+void Painter::evict(Ms now) {
+  if (now - lastEvict_ < 1000) return;
+  lastEvict_ = now;
+  auto sweep = [now](auto& textures) {
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (now - it->second.lastUsed > kKeepUnused) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
+  sweep(textures_);
+  sweep(texts_);
+}
+
+void Painter::drawQuad(const Tex* t, const Rect& src, const Affine& m, float w, float h, Color mod) {
+  SDL_Texture* tex = t ? t->texture : nullptr;
+  if (tex) {
+    // Opaque pictures drawn at full alpha need no blending, which the software renderer makes costly.
+    bool blend = t->hasAlpha || mod.a < 1;
+    SDL_SetTextureBlendMode(tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  }
   auto u8 = [](float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
   if (m.axisAligned()) {
     // Plain (possibly mirrored) rectangle: the renderer's fast path.
@@ -49,7 +80,10 @@ void Painter::drawQuad(SDL_Texture* tex, const Rect& src, const Affine& m, float
     SDL_Rect s{int(src.x), int(src.y), int(src.width), int(src.height)};
     SDL_SetTextureColorMod(tex, u8(mod.r), u8(mod.g), u8(mod.b));
     SDL_SetTextureAlphaMod(tex, u8(mod.a));
-    SDL_RenderCopyExF(r_, tex, &s, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    if (flip == SDL_FLIP_NONE)
+      SDL_RenderCopyF(r_, tex, &s, &dst);  // the renderer's plain path is the fastest
+    else
+      SDL_RenderCopyExF(r_, tex, &s, &dst, 0, nullptr, SDL_RendererFlip(flip));
     return;
   }
   // Rotated or sheared: two triangles.
@@ -79,17 +113,18 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
   toPixels.tx = stage.offsetX * pixelScale;
   toPixels.ty = stage.offsetY * pixelScale;
   Ms now = display.now();
+  evict(now);
   display.walk([&](const detail::NodeImpl& n, const Affine& world, float alpha) {
     Affine m = world.then(toPixels);
     switch (n.kind) {
       case NodeKind::Picture: {
         if (n.missing) return;
-        SDL_Texture* t = texture(n.path);
-        if (!t) return;
+        const Tex& t = texture(n.path, now);
+        if (!t.texture) return;
         Size s = images_.size(n.path);
         Color mod = n.color;
         mod.a = alpha * n.color.a;
-        drawQuad(t, Rect{0, 0, float(s.width), float(s.height)}, m, n.width, n.height, mod);
+        drawQuad(&t, Rect{0, 0, float(s.width), float(s.height)}, m, n.width, n.height, mod);
         break;
       }
       case NodeKind::Box: {
@@ -101,36 +136,36 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
       case NodeKind::Text: {
         if (n.text.empty()) return;
         TextKey key{n.style.font, int(std::lround(n.style.size)), int(n.style.wrapWidth), int(n.style.align), n.text};
-        SDL_Texture* t = nullptr;
         auto it = texts_.find(key);
-        if (it != texts_.end()) {
-          t = it->second;
-        } else {
+        if (it == texts_.end()) {
+          Tex t;
           if (SDL_Surface* s = fonts_.render(n.style, n.text)) {
-            t = SDL_CreateTextureFromSurface(r_, s);
+            t.texture = SDL_CreateTextureFromSurface(r_, s);
             SDL_FreeSurface(s);
           }
-          texts_[key] = t;
+          it = texts_.emplace(key, t).first;
         }
-        if (!t) return;
+        it->second.lastUsed = now;
+        const Tex& t = it->second;
+        if (!t.texture) return;
         int tw = 0, th = 0;
-        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        SDL_QueryTexture(t.texture, nullptr, nullptr, &tw, &th);
         Color c = n.color;
         c.a *= alpha;
         // Wrapped text is as wide as its wrap width; the rendered lines may be narrower.
-        drawQuad(t, Rect{0, 0, float(tw), float(th)}, m, float(tw), float(th), c);
+        drawQuad(&t, Rect{0, 0, float(tw), float(th)}, m, float(tw), float(th), c);
         break;
       }
       case NodeKind::Sprite: {
         const SheetFrame* f = detail::currentFrame(n, now);
         if (!f || f->blank() || !n.sprite.sheet) return;
-        SDL_Texture* t = texture(n.sprite.sheet->image);
-        if (!t) return;
+        const Tex& t = texture(n.sprite.sheet->image, now);
+        if (!t.texture) return;
         Rect d = f->drawn();
         Affine atFrame;
         atFrame.tx = d.x;
         atFrame.ty = d.y;
-        drawQuad(t, Rect{float(f->x), float(f->y), float(f->width), float(f->height)}, atFrame.then(m), d.width,
+        drawQuad(&t, Rect{float(f->x), float(f->y), float(f->width), float(f->height)}, atFrame.then(m), d.width,
                  d.height, Color{1, 1, 1, alpha});
         break;
       }

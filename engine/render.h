@@ -7,6 +7,7 @@
 
 #include "device.h"
 #include "display.h"
+#include "types.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -28,13 +29,22 @@ class Painter {
   void draw(const Display& display, const StageMetrics& stage, float pixelScale = 1);
 
  private:
-  SDL_Texture* texture(const std::string& path);
-  void drawQuad(SDL_Texture* tex, const Rect& src, const Affine& m, float w, float h, Color mod);
+  struct Tex {
+    SDL_Texture* texture = nullptr;
+    bool hasAlpha = true;
+    Ms lastUsed = 0;
+  };
+  const Tex& texture(const std::string& path, Ms now);
+  void drawQuad(const Tex* tex, const Rect& src, const Affine& m, float w, float h, Color mod);
+  void evict(Ms now);
 
   SDL_Renderer* r_;
   Images& images_;
   Fonts& fonts_;
-  std::map<std::string, SDL_Texture*> textures_;
+  // Textures of pictures drawn lately; one not drawn for a while is freed (a scene's pictures go
+  // soon after the scene), so memory follows what is on screen.
+  std::map<std::string, Tex> textures_;
+  Ms lastEvict_ = 0;
   struct TextKey {
     std::string font;
     int size;
@@ -45,7 +55,7 @@ class Painter {
       return std::tie(font, size, wrap, align, text) < std::tie(o.font, o.size, o.wrap, o.align, o.text);
     }
   };
-  std::map<TextKey, SDL_Texture*> texts_;
+  std::map<TextKey, Tex> texts_;
 };
 
 // Renders one frame into a PNG file of the stage's screen size. Returns false on failure.

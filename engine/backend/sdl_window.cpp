@@ -15,6 +15,15 @@ int Engine::runWindow() {
     std::fprintf(stderr, "picturebook: cannot open a window: %s (is there a display? set DISPLAY)\n", SDL_GetError());
     return 1;
   }
+  // Without a display SDL falls back to a driver that shows nothing; unless that driver was asked
+  // for, say there is no display rather than run unseen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && !(asked && *asked) && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr, "picturebook: cannot open a window: there is no display (set DISPLAY, or use --headless)\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return 1;
+  }
   // Fit the device's screen on this display: the window shows it scaled.
   int screenW = stage_.screenWidth, screenH = stage_.screenHeight;
   float windowScale = 1;
