@@ -1,0 +1,236 @@
+// The What story's last page drawn by the engine's painter against bare SDL calls drawing the same
+// textures, and the memory a whole story run takes.
+#include <benchmark/benchmark.h>
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/data.h"
+#include "app/launch.h"
+#include "app/scene.h"
+#include "app/sheets.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+
+namespace {
+
+// A headless app world on a tablet of 1024 x 768 pixels, launched as start-up launches it.
+class World {
+ public:
+  World() : engine_(options()) {
+    app::resetData();
+    app::configureLaunch(engine_);
+    app::setStageMetrics(engine_.stage());
+    app::buildSharedSheets();
+    app::installScenes();
+  }
+  eng::Engine& e() { return engine_; }
+  eng::Node find(const std::string& name) { return find(e().scenes().viewOf(e().scenes().current()), name); }
+
+ private:
+  static eng::EngineOptions options() {
+    eng::EngineOptions o;
+    o.headless = true;
+    o.resources = PB_RESOURCES_DIR;
+    o.documents = (std::filesystem::temp_directory_path() / "pb-bench-docs").string();
+    o.device.model = "iPad";
+    o.device.pixelWidth = 768;
+    o.device.pixelHeight = 1024;
+    return o;
+  }
+  static eng::Node find(eng::Group g, const std::string& name) {
+    for (int i = 0; i < g.count(); ++i) {
+      eng::Node c = g.child(i);
+      if (c.name() == name) return c;
+      if (c.kind() == eng::NodeKind::Group)
+        if (eng::Node inner = find(eng::Group(c.shared()), name)) return inner;
+    }
+    return {};
+  }
+  eng::Engine engine_;
+};
+
+// An offscreen software renderer of the stage's screen size.
+struct Offscreen {
+  explicit Offscreen(const eng::StageMetrics& stage) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, stage.screenWidth, stage.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  }
+  ~Offscreen() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+  }
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
+
+// One textured rectangle of a frame, as bare SDL draws it.
+struct Quad {
+  SDL_Texture* texture;
+  SDL_Rect src;
+  SDL_FRect dst;
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;  // as made from its picture: blending only with alpha
+};
+
+SDL_FRect toPixels(const eng::StageMetrics& s, eng::Point a, eng::Point b) {
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return SDL_FRect{s.offsetX + x0 * s.scaleX, s.offsetY + y0 * s.scaleY, std::fabs(b.x - a.x) * s.scaleX,
+                   std::fabs(b.y - a.y) * s.scaleY};
+}
+
+// The quads of every visible picture and drawn sprite frame of the group, bottom first, with
+// textures of their own made from the same decoded pictures.
+void collect(eng::Group g, const eng::StageMetrics& stage, SDL_Renderer* r, std::vector<Quad>& out,
+             std::vector<SDL_Texture*>& made) {
+  eng::Images& images = eng::engine().images();
+  auto texture = [&](const std::string& path) -> SDL_Texture* {
+    SDL_Surface* s = images.take(path);
+    if (!s) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    SDL_FreeSurface(s);
+    made.push_back(t);
+    return t;
+  };
+  for (int i = 0; i < g.count(); ++i) {
+    eng::Node n = g.child(i);
+    if (!n.visible()) continue;
+    if (n.kind() == eng::NodeKind::Group) {
+      collect(eng::Group(n.shared()), stage, r, out, made);
+    } else if (n.kind() == eng::NodeKind::Picture) {
+      eng::Picture p(n.shared());
+      const eng::Size size = images.size(p.path());
+      out.push_back({texture(p.path()), SDL_Rect{0, 0, size.width, size.height},
+                     toPixels(stage, p.localToContent({0, 0}), p.localToContent({p.width(), p.height()}))});
+    } else if (n.kind() == eng::NodeKind::Sprite) {
+      eng::Sprite s(n.shared());
+      const eng::SheetFrame& f = s.sheet()->frames[std::size_t(s.sheetFrame() - 1)];
+      if (f.blank()) continue;
+      const eng::Rect d = f.drawn();
+      out.push_back({texture(s.sheet()->image), SDL_Rect{f.x, f.y, f.width, f.height},
+                     toPixels(stage, s.localToContent({d.x, d.y}), s.localToContent({d.right(), d.bottom()}))});
+    }
+  }
+}
+
+double peakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The peak memory of a whole story run, from the character choice to the last page and home, with a
+// frame painted every 100 ms of virtual time as a window would, and the decoded size of the pictures
+// the run keeps. Runs first, so that the peak is the run's own.
+void WhatStoryRunMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    const double before = peakRssMb();
+    World w;
+    eng::Engine& e = w.e();
+    Offscreen screen(e.stage());
+    eng::Painter painter(screen.renderer, e.images(), e.fonts());
+    auto run = [&](eng::Ms ms) {
+      for (eng::Ms t = 0; t < ms; t += 100) {
+        e.advance(100);
+        painter.draw(e.display(), e.stage());
+        SDL_RenderFlush(screen.renderer);
+      }
+    };
+    e.start([] { app::switchToScene("select"); });
+    run(500);
+    eng::Node girl = w.find("select_girl");
+    if (girl) e.tap(girl.x(), girl.y());
+    run(90000);  // through the story to the punch game
+    for (eng::Point p : {eng::Point{500, 600}, {475, 325}, {683, 255}, {265, 250}}) {
+      e.tap(p.x, p.y);
+      run(1000);
+    }
+    if (eng::Node next = w.find("next")) {
+      eng::Sprite arrow(next.shared());
+      const eng::Rect d = arrow.drawnRect();
+      const eng::Point c = arrow.localToContent({d.x + d.width / 2, d.y + d.height / 2});
+      e.tap(c.x, c.y);
+    }
+    run(25000);  // the last page to the end of its pop layers
+    e.tap(60, 70);
+    run(2000);
+    state.counters["last_scene_is_menu"] = e.scenes().displayName(e.scenes().current()) == "menu";
+    state.counters["errors"] = e.trace().errors();
+    state.counters["decoded_MB"] = double(e.images().decodedBytes()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_rss_before_MB"] = before;
+  }
+}
+BENCHMARK(WhatStoryRunMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A frame of the last page (background, the child, five pop layers, the animated home button) on a
+// 1024 x 768 software renderer: the engine's painter walking the display tree, against bare SDL calls
+// copying the same textures to the same places. Iteration time is the painter's; the counters give
+// both in ms and their ratio.
+void WhatSevenFrame(benchmark::State& state) {
+  World w;
+  eng::Engine& e = w.e();
+  app::data.charName = "girl";
+  e.start([] { app::switchToScene("whatSeven"); });
+  e.advance(8000);  // every pop layer is drawn by now
+  Offscreen screen(e.stage());
+  if (!screen.renderer) {
+    state.SkipWithError("no software renderer");
+    return;
+  }
+  eng::Painter painter(screen.renderer, e.images(), e.fonts());
+  std::vector<Quad> quads;
+  std::vector<SDL_Texture*> made;
+  collect(e.scenes().viewOf(e.scenes().current()), e.stage(), screen.renderer, quads, made);
+  painter.draw(e.display(), e.stage());  // textures made once, before timing
+  SDL_RenderFlush(screen.renderer);
+
+  using Clock = std::chrono::steady_clock;
+  double painterSeconds = 0, bareSeconds = 0;
+  for (Quad& q : quads)
+    if (q.texture) SDL_GetTextureBlendMode(q.texture, &q.mode);
+  auto bare = [&](bool blendAll) {
+    SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(screen.renderer);
+    for (const Quad& q : quads) {
+      SDL_SetTextureBlendMode(q.texture, blendAll ? SDL_BLENDMODE_BLEND : q.mode);
+      SDL_RenderCopyF(screen.renderer, q.texture, &q.src, &q.dst);
+    }
+    SDL_RenderFlush(screen.renderer);
+  };
+  // The painter blends every texture, opaque ones too (the background); the third pass draws the
+  // bare quads that way as well, to tell that cost apart.
+  double bareBlendSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    painter.draw(e.display(), e.stage());
+    SDL_RenderFlush(screen.renderer);
+    const auto t1 = Clock::now();
+    bare(false);
+    const auto t2 = Clock::now();
+    bare(true);
+    const auto t3 = Clock::now();
+    const double p = std::chrono::duration<double>(t1 - t0).count();
+    painterSeconds += p;
+    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
+    bareBlendSeconds += std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(p);
+  }
+  const double n = double(state.iterations());
+  state.counters["painter_ms"] = painterSeconds / n * 1000;
+  state.counters["bare_sdl_ms"] = bareSeconds / n * 1000;
+  state.counters["bare_sdl_blend_all_ms"] = bareBlendSeconds / n * 1000;
+  state.counters["ratio"] = bareSeconds > 0 ? painterSeconds / bareSeconds : 0;
+  state.counters["ratio_blend_all"] = bareBlendSeconds > 0 ? painterSeconds / bareBlendSeconds : 0;
+  state.counters["quads"] = double(quads.size());
+  for (SDL_Texture* t : made)
+    if (t) SDL_DestroyTexture(t);
+}
+BENCHMARK(WhatSevenFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
