@@ -125,7 +125,7 @@ double peakRssMb() {
 }
 
 // The peak memory of a whole story run, from the character choice to the last page and home, with a
-// frame painted every 100 ms of virtual time as a window would, and the decoded size of the pictures
+// frame painted every 100 ms of virtual time as a window would, and the most picture memory the screen
 // the run keeps. Runs first, so that the peak is the run's own.
 void WhatStoryRunMemory(benchmark::State& state) {
   for (auto _ : state) {
@@ -134,11 +134,13 @@ void WhatStoryRunMemory(benchmark::State& state) {
     eng::Engine& e = w.e();
     Offscreen screen(e.stage());
     eng::Painter painter(screen.renderer, e.images(), e.fonts());
+    std::size_t keptMax = 0;  // the most picture memory the screen held at once
     auto run = [&](eng::Ms ms) {
       for (eng::Ms t = 0; t < ms; t += 100) {
         e.advance(100);
         painter.draw(e.display(), e.stage());
         SDL_RenderFlush(screen.renderer);
+        keptMax = std::max(keptMax, painter.textureBytes());
       }
     };
     e.start([] { app::switchToScene("select"); });
@@ -161,7 +163,8 @@ void WhatStoryRunMemory(benchmark::State& state) {
     run(2000);
     state.counters["last_scene_is_menu"] = e.scenes().displayName(e.scenes().current()) == "menu";
     state.counters["errors"] = e.trace().errors();
-    state.counters["decoded_MB"] = double(e.images().decodedBytes()) / (1024.0 * 1024.0);
+    state.counters["decoded_MB"] = double(e.images().decodedBytes()) / (1024.0 * 1024.0);  // all decoding done
+    state.counters["kept_pictures_max_MB"] = double(keptMax) / (1024.0 * 1024.0);
     state.counters["peak_rss_MB"] = peakRssMb();
     state.counters["peak_rss_before_MB"] = before;
   }

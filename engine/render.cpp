@@ -55,6 +55,15 @@ void Painter::evict(Ms now) {
   sweep(texts_);
 }
 
+std::size_t Painter::textureBytes() const {
+  std::size_t total = 0;
+  for (const auto& [path, t] : textures_) {
+    int w = 0, h = 0;
+    if (t.texture && SDL_QueryTexture(t.texture, nullptr, nullptr, &w, &h) == 0) total += std::size_t(w) * std::size_t(h) * 4;
+  }
+  return total;
+}
+
 void Painter::drawQuad(const Tex* t, const Rect& src, const Affine& m, float w, float h, Color mod) {
   SDL_Texture* tex = t ? t->texture : nullptr;
   if (tex) {

@@ -27,6 +27,8 @@ class Painter {
   // Clears to black and draws every visible object, content units mapped to pixels by `stage`
   // scaled by `pixelScale` (the window's pixels per screen pixel).
   void draw(const Display& display, const StageMetrics& stage, float pixelScale = 1);
+  // Bytes of the pictures' textures kept now (what the screen has drawn lately).
+  std::size_t textureBytes() const;
 
  private:
   struct Tex {
