@@ -126,7 +126,7 @@ double peakRssMb() {
 
 // The peak memory of a whole story run, from the character choice to the last page and home, with a
 // frame painted every 100 ms of virtual time as a window would, and the most picture memory the screen
-// the run keeps. Runs first, so that the peak is the run's own.
+// holds at once. Runs first, so that the peak is the run's own.
 void WhatStoryRunMemory(benchmark::State& state) {
   for (auto _ : state) {
     const double before = peakRssMb();
