@@ -220,15 +220,15 @@ eng::TapListener leavingTap(SceneBase& scene, std::string target, std::string cl
 // ---- intro card, pictures, blockers -----------------------------------------------------------
 
 void IntroCard::build(eng::Group) {
-  if (!spec_.narration.empty()) eng::engine().audio().load(spec_.narration);
+  if (!card_.narration.empty()) eng::engine().audio().load(card_.narration);
   centredPicture(contentGroup, Data::assets + "background.jpg", BW, BH);
-  if (spec_.title) spec_.title(contentGroup);
-  startTimer(spec_.delay, [this] {
-    if (spec_.narration.empty()) {
-      leave(spec_.next, false);
+  if (card_.title) card_.title(contentGroup);
+  startTimer(card_.delay, [this] {
+    if (card_.narration.empty()) {
+      leave(card_.next, false);
       return;
     }
-    playSound(spec_.narration, false, [this](bool) { leave(spec_.next, false); });
+    playSound(card_.narration, false, [this](bool) { leave(card_.next, false); });
   });
 }
 

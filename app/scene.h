@@ -166,13 +166,13 @@ struct IntroCardSpec {
 
 class IntroCard : public SceneBase {
  public:
-  explicit IntroCard(IntroCardSpec spec) : spec_(std::move(spec)) {}
+  explicit IntroCard(IntroCardSpec card) : card_(std::move(card)) {}
 
  protected:
   void build(eng::Group view) override;
 
  private:
-  IntroCardSpec spec_;
+  IntroCardSpec card_;
 };
 
 // A picture stretched to width x height, centred on the screen, in `parent`.

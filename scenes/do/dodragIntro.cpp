@@ -23,10 +23,10 @@ const app::ByClass<app::ScalePair>& titleScale() {
 }
 
 app::IntroCardSpec dodragIntroCard() {
-  app::IntroCardSpec spec;
-  spec.delay = 2000;
-  spec.next = "dodrag";
-  spec.title = [](eng::Group content) {
+  app::IntroCardSpec card;
+  card.delay = 2000;
+  card.next = "dodrag";
+  card.title = [](eng::Group content) {
     eng::Picture title = app::loadRetinaGraphicPng(app::Data::assets + "bodyguard.png");
     const app::ScalePair s = app::byClass(titleScale());
     title.setScale(s.x, s.y);
@@ -34,7 +34,7 @@ app::IntroCardSpec dodragIntroCard() {
     title.setPosition(app::centerX, app::centerY + app::BH / 2);  // the background's bottom edge
     content.insert(title);
   };
-  return spec;
+  return card;
 }
 
 const bool registered =

@@ -48,26 +48,26 @@ app::ScalePair StoryPage::leadingScale() const {
   return app::pageScaling();
 }
 
-eng::Sprite StoryPage::layer(const Layer& spec) {
+eng::Sprite StoryPage::layer(const Layer& l) {
   eng::SheetRef sheet;
   eng::Sequence seq;
-  if (!spec.shared.empty()) {
-    const app::SharedSheet& shared = app::sharedSheet(spec.shared);
+  if (!l.shared.empty()) {
+    const app::SharedSheet& shared = app::sharedSheet(l.shared);
     sheet = shared.sheet;
     seq = shared.options;
   } else {
-    sheet = app::buildSheet(spec.sheet);
-    seq.name = spec.label;
+    sheet = app::buildSheet(l.sheet);
+    seq.name = l.label;
     seq.start = 1;
-    seq.count = spec.count;
-    seq.time = spec.time;
-    seq.loopCount = spec.loopCount;
+    seq.count = l.count;
+    seq.time = l.time;
+    seq.loopCount = l.loopCount;
     if (sheet && int(sheet->frames.size()) < seq.count)
-      eng::engine().error("sheet " + spec.sheet + " holds " + std::to_string(sheet->frames.size()) +
+      eng::engine().error("sheet " + l.sheet + " holds " + std::to_string(sheet->frames.size()) +
                           " frames but its sequence plays " + std::to_string(seq.count));
   }
   eng::Sprite s = eng::engine().display().sprite(contentGroup, sheet, seq);
-  switch (spec.scale) {
+  switch (l.scale) {
     case Scale::page: {
       const app::ScalePair p = app::pageScaling();
       s.setScale(p.x, p.y);
@@ -83,8 +83,8 @@ eng::Sprite StoryPage::layer(const Layer& spec) {
       app::sheetScaling(s);
       break;
   }
-  s.setPosition(app::centerX + spec.dx, app::centerY + spec.dy);
-  if (spec.start == Start::playing)
+  s.setPosition(app::centerX + l.dx, app::centerY + l.dy);
+  if (l.start == Start::playing)
     s.play();
   else
     s.setVisible(false);

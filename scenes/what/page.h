@@ -86,7 +86,7 @@ class StoryPage : public app::SceneBase {
 
   // A sprite layer in the contentGroup, above everything before it, with its sheet, sequence,
   // scale, position and start. The first Scale::page layer becomes the leading sprite.
-  eng::Sprite layer(const Layer& spec);
+  eng::Sprite layer(const Layer& l);
   // The leading sprite's scale (pageScaling until there is one).
   app::ScalePair leadingScale() const;
 
