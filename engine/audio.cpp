@@ -39,22 +39,18 @@ const std::string& Audio::path(Sound s) const {
   return sounds_[std::size_t(s.id)].path;
 }
 
-void Audio::failLater(SoundDone done, Guard guard) {
+void Audio::failLater(SoundDone done) {
   if (!done) return;
-  // Reported on the next turn, never inside the caller's own handler.
-  EventLoop::OwnerScope none(loop_, nullptr);
-  loop_.after(0, [this, done = std::move(done), guard] {
-    if (!guard.alive()) return;
-    EventLoop::OwnerScope scope(loop_, guard.lock());
-    done(false);
-  });
+  // Reported on the next turn, never inside the caller's own handler; like any callback it is
+  // dropped when its owner is gone.
+  loop_.after(0, [done = std::move(done)] { done(false); });
 }
 
 PlayHandle Audio::play(Sound sound, bool loopForever, SoundDone done) {
   Guard guard = loop_.currentGuard();
   if (!sound) {
     if (observer_.error) observer_.error("cannot play a sound that did not load");
-    failLater(std::move(done), guard);
+    failLater(std::move(done));
     return PlayHandle{};
   }
   const SoundInfo& info = sounds_[std::size_t(sound.id)];
@@ -62,7 +58,7 @@ PlayHandle Audio::play(Sound sound, bool loopForever, SoundDone done) {
   if (observer_.play) observer_.play(info.path, loopForever);
   if (!backend_->start(id, sound.id, loopForever)) {
     if (observer_.error) observer_.error("cannot play sound " + info.path);
-    failLater(std::move(done), guard);
+    failLater(std::move(done));
     return PlayHandle{};
   }
   PlayInfo p;
@@ -84,7 +80,7 @@ void Audio::complete(int play, bool naturally) {
   if (it == plays_.end()) return;
   PlayInfo p = std::move(it->second);
   plays_.erase(it);
-  if (p.endEvent && naturally) loop_.cancel(p.endEvent);
+  if (p.endEvent) loop_.cancel(p.endEvent);
   if (naturally && observer_.end) observer_.end(sounds_[std::size_t(p.sound)].path);
   if (!p.done || !p.guard.alive()) return;
   EventLoop::OwnerScope scope(loop_, p.guard.lock());

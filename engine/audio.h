@@ -97,7 +97,7 @@ class Audio {
     Guard guard;
   };
   void complete(int play, bool naturally);
-  void failLater(SoundDone done, Guard guard);
+  void failLater(SoundDone done);
 
   EventLoop& loop_;
   std::unique_ptr<AudioBackend> backend_;

@@ -146,19 +146,14 @@ std::shared_ptr<NodeImpl> Display::make(NodeKind kind, Group parent) {
 Group Display::group(Group parent) { return Group(make(NodeKind::Group, parent)); }
 
 Picture Display::picture(Group parent, const std::string& path) {
-  auto n = make(NodeKind::Picture, parent);
-  n->path = path;
   Size s = services_.imageSize ? services_.imageSize(path) : Size{};
-  n->missing = s.width == 0 && s.height == 0;
-  n->width = float(s.width);
-  n->height = float(s.height);
-  return Picture(n);
+  return picture(parent, path, float(s.width), float(s.height));
 }
 
 Picture Display::picture(Group parent, const std::string& path, float width, float height) {
   auto n = make(NodeKind::Picture, parent);
   n->path = path;
-  Size s = services_.imageSize ? services_.imageSize(path) : Size{};
+  Size s = services_.imageSize ? services_.imageSize(path) : Size{};  // cached by the image store
   n->missing = s.width == 0 && s.height == 0;
   n->width = width;
   n->height = height;

@@ -70,7 +70,7 @@ SDL_Surface* Images::take(const std::string& path) {
   std::string file = dir_ + "/" + path;
   SDL_Surface* s = IMG_Load(file.c_str());
   if (!s) {
-    failed_[path] = true;
+    failed_.insert(path);
     if (error_) error_("cannot load picture " + path + ": " + IMG_GetError());
     return nullptr;
   }

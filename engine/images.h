@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "types.h"
@@ -33,7 +34,7 @@ class Images {
  private:
   std::string dir_;
   std::map<std::string, Size> sizes_;
-  std::map<std::string, bool> failed_;
+  std::set<std::string> failed_;  // pictures that could not be decoded, reported once
   std::size_t decodedBytes_ = 0;
   std::function<void(const std::string&)> error_;
 };

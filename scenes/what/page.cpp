@@ -62,10 +62,8 @@ eng::Sprite StoryPage::layer(const Layer& l) {
     seq.count = l.count;
     seq.time = l.time;
     seq.loopCount = l.loopCount;
-    if (sheet && int(sheet->frames.size()) < seq.count)
-      eng::engine().error("sheet " + l.sheet + " holds " + std::to_string(sheet->frames.size()) +
-                          " frames but its sequence plays " + std::to_string(seq.count));
   }
+  // A sequence longer than its sheet is reported by the display, naming the sheet.
   eng::Sprite s = eng::engine().display().sprite(contentGroup, sheet, seq);
   switch (l.scale) {
     case Scale::page: {
