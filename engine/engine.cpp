@@ -40,8 +40,11 @@ Engine::Engine(EngineOptions options)
     trace_.add(now(), buf);
   });
   scenes_ = std::make_unique<SceneManager>(loop_, *display_);
-  scenes_->setObserver(
-      [this](const std::string& ev, const std::string& name) { trace_.add(now(), "scene " + ev + " " + name); });
+  scenes_->setObserver([this](const std::string& ev, const std::string& name) {
+    trace_.add(now(), "scene " + ev + " " + name);
+    // A hidden scene's sounds go once it has cleaned up, unless the next scene loads them too.
+    if (ev == "hide") loop_.defer([this] { audio_->releaseUnused(); });
+  });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
   std::unique_ptr<AudioBackend> backend;
