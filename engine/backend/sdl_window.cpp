@@ -4,11 +4,71 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "../engine.h"
 #include "../render.h"
 
 namespace eng {
+
+namespace {
+
+// Whether an OpenGL renderer runs on the CPU (Mesa's llvmpipe and friends). SDL's own software
+// renderer is several times cheaper than a software GL stack for what the app draws.
+bool softwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+  if (!name) return false;
+  std::string s(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "lavapipe"})
+    if (s.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+SDL_Renderer* makeRenderer(SDL_Window* window) {
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (r && softwareGl(r)) {
+    SDL_DestroyRenderer(r);
+    r = nullptr;
+  }
+  if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return r;
+}
+
+// A fingerprint of what the screen shows: every visible object with its transform, alpha, look
+// and current frame. Equal fingerprints draw equal frames, so an unchanged one needs no drawing.
+std::uint64_t frameSignature(const Display& display) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  Ms now = display.now();
+  display.walk([&](const detail::NodeImpl& n, const Affine& m, float alpha) {
+    const void* id = &n;
+    mix(&id, sizeof id);
+    mix(&m, sizeof m);
+    mix(&alpha, sizeof alpha);
+    mix(&n.width, sizeof n.width);
+    mix(&n.height, sizeof n.height);
+    mix(&n.color, sizeof n.color);
+    mix(n.path.data(), n.path.size());
+    mix(n.text.data(), n.text.size());
+    if (n.kind == NodeKind::Sprite) {
+      const SheetFrame* f = detail::currentFrame(n, now);
+      mix(&f, sizeof f);
+    }
+  });
+  return h;
+}
+
+}  // namespace
 
 int Engine::runWindow() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -39,8 +99,7 @@ int Engine::runWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return 1;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = makeRenderer(window);
   if (!renderer) {
     std::fprintf(stderr, "picturebook: cannot draw in the window: %s\n", SDL_GetError());
     SDL_DestroyWindow(window);
@@ -64,10 +123,14 @@ int Engine::runWindow() {
     const Ms start = now();
     const double frameMs = 1000.0 / std::max(1, launch_.fps);
     quit_ = false;
+    std::uint64_t shown = 0;  // fingerprint of the frame on screen
+    bool exposed = true;      // the window needs drawing whatever it shows
+    SDL_Event ev;
+    bool haveEvent = false;
     while (!quit_) {
       Uint64 frameStart = SDL_GetPerformanceCounter();
-      SDL_Event ev;
-      while (SDL_PollEvent(&ev)) {
+      while (haveEvent || SDL_PollEvent(&ev)) {
+        haveEvent = false;
         switch (ev.type) {
           case SDL_QUIT:
             quit_ = true;
@@ -92,6 +155,9 @@ int Engine::runWindow() {
             break;
           case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_->pointerCancel();
+            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                ev.window.event == SDL_WINDOWEVENT_RESTORED)
+              exposed = true;
             break;
           default:
             break;
@@ -102,10 +168,16 @@ int Engine::runWindow() {
       loop_.advanceTo(real);
       audio_->flush();
       transitions_.update();
-      painter.draw(*display_, stage_, pixelScale);
-      SDL_RenderPresent(renderer);
+      // Draw only when the picture changed; at rest the loop just waits for input or time.
+      std::uint64_t sig = frameSignature(*display_);
+      if (sig != shown || exposed) {
+        painter.draw(*display_, stage_, pixelScale);
+        SDL_RenderPresent(renderer);
+        shown = sig;
+        exposed = false;
+      }
       double spent = double(SDL_GetPerformanceCounter() - frameStart) * 1000.0 / double(freq);
-      if (spent < frameMs) SDL_Delay(Uint32(frameMs - spent));
+      if (spent < frameMs) haveEvent = SDL_WaitEventTimeout(&ev, int(frameMs - spent)) == 1;
     }
   }
   SDL_DestroyRenderer(renderer);
