@@ -7,6 +7,8 @@
 
 #include "render.h"
 
+#include <cstdint>
+
 namespace eng {
 
 namespace {
@@ -68,6 +70,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+  closeWindow();
   scenes_.reset();
   audio_.reset();
   input_.reset();
@@ -128,9 +131,12 @@ void Engine::error(const std::string& text) {
 
 void Engine::start(const std::function<void()>& app) { loop_.dispatch(app); }
 
-void Engine::advanceTo(Ms t) { loop_.advanceTo(t); }
+void Engine::advanceTo(Ms t) {
+  while (window_ && !quit_ && now() < t) windowTurn(t);
+  loop_.advanceTo(t);
+}
 
-void Engine::advance(Ms ms) { loop_.advanceTo(now() + ms); }
+void Engine::advance(Ms ms) { advanceTo(now() + ms); }
 
 bool Engine::screenshot(const std::string& file) {
   transitions_.update();

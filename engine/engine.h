@@ -33,6 +33,7 @@ struct EngineOptions {
   std::uint64_t seed = 1;
   bool headless = true;
   std::FILE* traceSink = nullptr;  // trace lines are printed here as they happen
+  std::FILE* frameLog = nullptr;   // windowed: one line a presented frame, "TIME_MS WORK_MS"
 };
 
 class Engine {
@@ -91,6 +92,12 @@ class Engine {
   // Windowed: runs until the window is closed. Returns the exit code.
   int runWindow();
   void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+  // Windowed runs driven by a script: while the window is open, advance() and advanceTo() run
+  // the window in real time (drawing, input, sound) until the clock reaches the time asked for.
+  bool openWindow();
+  void closeWindow();
+  bool windowOpen() const { return window_ != nullptr; }
 
  private:
   EngineOptions options_;
@@ -109,6 +116,15 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<Audio> audio_;
   bool quit_ = false;
+  struct Window;
+  struct WindowDeleter {
+    void operator()(Window* w) const;
+  };
+  std::unique_ptr<Window, WindowDeleter> window_;
+  static constexpr Ms kForever = INT64_MAX;
+  // One turn of the window: input, sound reports, the clock moved to real time (never past
+  // `until`), a frame drawn if the picture changed, then a wait for the next frame or input.
+  void windowTurn(Ms until);
 };
 
 // Helpers for the app: the engine of the run.
