@@ -164,21 +164,19 @@ void Engine::windowTurn(Ms until) {
         quit_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
         if (ev.button.button == SDL_BUTTON_LEFT) {
           Point p = toContent(ev.button.x, ev.button.y);
-          input_->pointerDown(p.x, p.y);
+          if (ev.type == SDL_MOUSEBUTTONDOWN)
+            input_->pointerDown(p.x, p.y);
+          else
+            input_->pointerUp(p.x, p.y);
         }
         break;
       case SDL_MOUSEMOTION:
         if (ev.motion.state & SDL_BUTTON_LMASK) {
           Point p = toContent(ev.motion.x, ev.motion.y);
           input_->pointerMove(p.x, p.y);
-        }
-        break;
-      case SDL_MOUSEBUTTONUP:
-        if (ev.button.button == SDL_BUTTON_LEFT) {
-          Point p = toContent(ev.button.x, ev.button.y);
-          input_->pointerUp(p.x, p.y);
         }
         break;
       case SDL_WINDOWEVENT:
