@@ -272,6 +272,42 @@ TEST_F(World, ADraggedBodyMeetsWhatLiesWhereItsObjectIs) {
   EXPECT_EQ(w.steps(), 1u);
 }
 
+// A static box covers its object's rectangle as drawn, whatever its anchor and scale: every
+// object below covers x 780 to 820, y 100 to 500.
+TEST_F(World, AStaticBoxCoversItsObjectsRectangle) {
+  struct Case {
+    const char* what;
+    float width, height, anchorX, anchorY, scale, x, y;
+  };
+  const Case cases[] = {
+      {"centred", 40, 400, 0.5f, 0.5f, 1, 800, 300},
+      {"anchored at its top-left corner", 40, 400, 0, 0, 1, 780, 100},
+      {"scaled twice", 20, 200, 0.5f, 0.5f, 2, 800, 300},
+      {"anchored at the middle of its right edge, scaled", 20, 200, 1, 0.5f, 2, 820, 300},
+  };
+  for (const Case& c : cases) {
+    for (float cx : {725.f, 735.f}) {  // 55 and 45 units from the rectangle's left edge
+      SCOPED_TRACE(std::string(c.what) + (cx < 730 ? ", just apart" : ", just touching"));
+      events.clear();
+      w.start();
+      w.setGravity(0, 0);
+      Box wall = e.display().rect(Group(), c.width, c.height);
+      wall.setName("wall");
+      wall.setAnchor(c.anchorX, c.anchorY);
+      wall.setScale(c.scale, c.scale);
+      wall.setPosition(c.x, c.y);
+      w.addStaticBox(wall);
+      Box pic = circle("pic", 500, 480);
+      pic.setPosition(cx, 480);
+      e.advance(17);
+      EXPECT_EQ(began().size(), cx < 730 ? 0u : 1u);
+      w.stop();
+      wall.remove();
+      pic.remove();
+    }
+  }
+}
+
 enum class Removal { fromTimer, insideItsEvent, objectRemoved };
 
 TEST_F(World, ARemovedBodyTakesPartInNothingMore) {
