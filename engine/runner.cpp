@@ -135,6 +135,8 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
       if (!known || !numbers(1, 2)) return fail("touch takes began|moved|ended|cancelled X Y");
     } else if (v == "until-scene" || v == "until-sound") {
       if (n != 2 || !numbers(1, 1)) return fail(v + " takes NAME MAX_MS");
+    } else if (v == "probe") {
+      if (n != 2 || !numbers(0, 2)) return fail("probe takes X Y");
     } else if (v == "screenshot") {
       if (n != 1 || c.args[0].size() < 5 || c.args[0].substr(c.args[0].size() - 4) != ".png")
         return fail("screenshot takes FILE.png");
@@ -199,7 +201,10 @@ int runScript(Engine& e, const std::vector<ScriptCommand>& script, std::string& 
       std::size_t from = e.trace().lines().size();
       const std::string& name = c.args[0];
       bool scene = v == "until-scene";
-      bool ok = advanceUntil(e, Ms(num(1)), [&] {
+      // A scene already shown (a switch made within the previous command) counts at once.
+      bool shown = scene && (e.scenes().displayName(e.scenes().current()) == name ||
+                             e.scenes().displayName(e.scenes().overlay()) == name);
+      bool ok = shown || advanceUntil(e, Ms(num(1)), [&] {
         const auto& lines = e.trace().lines();
         for (std::size_t i = from; i < lines.size(); ++i) {
           const std::string& t = lines[i].text;
@@ -215,6 +220,12 @@ int runScript(Engine& e, const std::vector<ScriptCommand>& script, std::string& 
                 c.args[1] + " ms";
         return 1;
       }
+    } else if (v == "probe") {
+      std::string line = "probe " + c.args[0] + " " + c.args[1];
+      auto items = e.probe(float(num(0)), float(num(1)));
+      if (items.empty()) line += " -";
+      for (std::size_t i = 0; i < items.size(); ++i) line += (i ? " > " : " ") + items[i];
+      e.trace().add(e.now(), line);
     } else if (v == "screenshot") {
       if (!e.screenshot(c.args[0])) {
         error = "script line " + std::to_string(c.line) + ": cannot write " + c.args[0];
