@@ -49,14 +49,13 @@ ScrollView makeScrollView(Input& input, Display& display, Group parent, const Sc
     if (!s) return false;
     switch (e.phase) {
       case TouchPhase::Began:
+        // The view follows the rest of the touch wherever the finger goes.
         s->dragging = false;
         s->dragStartOffset = s->offset;
+        in->setFocus(target);
         break;
       case TouchPhase::Moved:
-        if (!s->dragging && std::hypot(e.x - e.startX, e.y - e.startY) > Input::kTapSlop) {
-          s->dragging = true;
-          in->setFocus(target);
-        }
+        if (!s->dragging && std::hypot(e.x - e.startX, e.y - e.startY) > Input::kTapSlop) s->dragging = true;
         if (s->dragging) place(*s, s->dragStartOffset - (e.y - e.startY));
         break;
       case TouchPhase::Ended:
