@@ -19,6 +19,7 @@
 #include "loop.h"
 #include "random.h"
 #include "scenes.h"
+#include "services.h"
 #include "sheet.h"
 #include "timers.h"
 #include "trace.h"
@@ -32,6 +33,7 @@ struct EngineOptions {
   std::string documents = "documents";
   std::uint64_t seed = 1;
   bool headless = true;
+  ServiceOptions services;  // the headless services' answers
   std::FILE* traceSink = nullptr;  // trace lines are printed here as they happen
 };
 
@@ -66,6 +68,10 @@ class Engine {
   Trace& trace() { return trace_; }
   Images& images() { return *images_; }
   Fonts& fonts() { return *fonts_; }
+  Dialogs& dialogs() { return *dialogs_; }
+  Camera& camera() { return *camera_; }
+  Links& links() { return *links_; }
+  Share& share() { return *share_; }
   Ms now() const { return loop_.now(); }
 
   // Builds a sheet from the descriptor of that name ("a.b" is the file "a/b.json" among the
@@ -108,6 +114,10 @@ class Engine {
   std::unique_ptr<Input> input_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Links> links_;
+  std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<Camera> camera_;
+  std::unique_ptr<Share> share_;
   bool quit_ = false;
 };
 

@@ -201,6 +201,7 @@ const CommandTable& commandTable() {
     CommandTable t;
     addPlatformOptions(t);
     addInputCommands(t);
+    addServiceCommands(t);
     return t;
   }();
   return table;
