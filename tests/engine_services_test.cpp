@@ -1,6 +1,8 @@
 // The native services headless: alerts and their modality, the permission pop-up and the camera,
 // links and the web pop-up, share, and their options and script commands.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/engine.h"
 #include "engine/images.h"
@@ -276,4 +278,49 @@ TEST_F(ServicesWithoutShare, NothingIsSharedAndTheCameraIsMissing) {
   e().start([&] { e().share().showSheet({"x"}, Rect{}); });
   EXPECT_TRUE(lines("share").empty());
   EXPECT_EQ(lines("console").size(), 1u);
+}
+
+// The desktop drivers in a window (the test environment's dummy video driver, or a real display):
+// no camera on a machine without a video device, and an alert closed by a mouse click.
+TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);  // SDL_VIDEODRIVER=x11 shows it on the display
+  test::TempDir docs;
+  EngineOptions o = test::headlessOptions(docs.path());
+  o.headless = false;
+  Engine e(o);
+  bool noDevice = true;
+  for (int i = 0; i < 16; ++i)
+    if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) noDevice = false;
+  if (noDevice) EXPECT_FALSE(e.camera().hasCamera());
+  int answer = 0;
+  e.start([&] {
+    e.dialogs().alert("Oops!", "This device Does not Support Camera", {"OK"}, [&](int b) {
+      answer = b;
+      e.requestQuit();
+    });
+    // Once the window is up, click the button as the mouse would.
+    e.timers().after(200, [&] {
+      SDL_Window* w = nullptr;
+      for (Uint32 id = 1; id < 16 && !w; ++id) w = SDL_GetWindowFromID(id);
+      ASSERT_NE(w, nullptr);
+      int winW = 0, winH = 0;
+      SDL_GetWindowSize(w, &winW, &winH);
+      const StageMetrics& s = e.stage();
+      Point ok = middle(e.dialogs().buttons().at(0));
+      float k = float(winW) / float(s.screenWidth);
+      for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+        SDL_Event ev{};
+        ev.type = type;
+        ev.button.windowID = SDL_GetWindowID(w);
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.x = int((ok.x * s.scaleX + s.offsetX) * k);
+        ev.button.y = int((ok.y * s.scaleY + s.offsetY) * k);
+        SDL_PushEvent(&ev);
+      }
+    });
+    e.timers().after(5000, [&] { e.requestQuit(); });  // never hang
+  });
+  EXPECT_EQ(e.runWindow(), 0);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(e.dialogs().open(), 0);
 }
