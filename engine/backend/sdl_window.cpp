@@ -50,7 +50,7 @@ std::uint64_t frameSignature(const Display& display) {
     for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
   Ms now = display.now();
-  display.walk([&](const detail::NodeImpl& n, const Affine& m, float alpha) {
+  display.walk([&](const detail::NodeImpl& n, const Affine& m, float alpha, const Rect* clip) {
     const void* id = &n;
     mix(&id, sizeof id);
     mix(&m, sizeof m);
@@ -58,7 +58,9 @@ std::uint64_t frameSignature(const Display& display) {
     mix(&n.width, sizeof n.width);
     mix(&n.height, sizeof n.height);
     mix(&n.color, sizeof n.color);
-    mix(n.path.data(), n.path.size());
+    std::string image = n.image.key();
+    mix(image.data(), image.size());
+    if (clip) mix(clip, sizeof *clip);
     mix(n.text.data(), n.text.size());
     if (n.kind == NodeKind::Sprite) {
       const SheetFrame* f = detail::currentFrame(n, now);
