@@ -62,6 +62,9 @@ Engine::Engine(EngineOptions options)
   ao.play = [this](const std::string& p, bool loop) { trace_.add(now(), std::string("sound ") + (loop ? "loop " : "play ") + p); };
   ao.end = [this](const std::string& p) { trace_.add(now(), "sound end " + p); };
   ao.stopAll = [this] { trace_.add(now(), "sound stop-all"); };
+  ao.pause = [this](const std::string& p, bool paused) {
+    trace_.add(now(), std::string("sound ") + (paused ? "pause " : "resume ") + p);
+  };
   ao.error = [this](const std::string& e) { error(e); };
   audio_->setObserver(ao);
 
