@@ -368,7 +368,7 @@ TEST(MainMenu, EachButtonDimsClicksOpensItsSceneOnceAndHomeRebuildsTheMenu) {
         EXPECT_EQ(run.count(homeClick), 0u);
         e.advanceTo(tapAt + clickLen + 2000);
         EXPECT_EQ(run.timeOf("scene show dodrag"), tapAt + clickLen + 2000);
-        [[fallthrough]];
+        continue;  // the selection screen has no button: its road goes on in the Do tests
       case Home::click:
         e.advance(100);
         homeAt = e.now();
