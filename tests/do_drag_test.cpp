@@ -337,3 +337,23 @@ TEST(DoDragResult, NextAndHomeLeaveAfterTheirClick) {
     EXPECT_EQ(w.count("error"), 0u);
   }
 }
+
+// A narration or name sound that cannot be played counts as ended: the screen has no other way on.
+TEST(DoDragBadInput, SoundsThatCannotPlayCountAsEnded) {
+  test::ResourcesCopy resources({{"sounds/english/do_drag_intro.mp3", std::nullopt},
+                                 {"sounds/english/" + kPeople[0] + ".mp3", std::nullopt}});
+  DoWorld w(apptest::devices()[0], resources.path());
+  Selection s{w};
+  w.go("dodragIntro");
+  w.e.advanceTo(kCard + 1);
+  EXPECT_EQ(w.current(), "dodrag");
+  s.dragTo(kPeople[0], s.slotCentre(1));
+  EXPECT_TRUE(s.inSlot(kPeople[0], 1));
+  w.e.advance(1);
+  s.dragTo(kPeople[1], s.slotCentre(2));
+  EXPECT_TRUE(s.inSlot(kPeople[1], 2));
+  std::size_t named = 0;
+  for (const std::string& l : test::traceOf(w.e, "error"))
+    named += l.find("do_drag_intro.mp3") != std::string::npos || l.find(kPeople[0] + ".mp3") != std::string::npos;
+  EXPECT_EQ(named, 2u) << ::testing::PrintToString(test::traceOf(w.e, "error"));
+}

@@ -39,7 +39,8 @@ inline bool shown(eng::Node n) {
 
 class DoWorld {
  public:
-  explicit DoWorld(const apptest::Device& d = apptest::devices()[0]) : world_(d), e(world_.engine()) {
+  explicit DoWorld(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir())
+      : world_(d, resources), e(world_.engine()) {
     app::buildSharedSheets();
     app::installScenes();
     app::addScene(e.scenes(), "menu", [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
