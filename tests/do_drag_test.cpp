@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -356,4 +360,112 @@ TEST(DoDragBadInput, SoundsThatCannotPlayCountAsEnded) {
   for (const std::string& l : test::traceOf(w.e, "error"))
     named += l.find("do_drag_intro.mp3") != std::string::npos || l.find(kPeople[0] + ".mp3") != std::string::npos;
   EXPECT_EQ(named, 2u) << ::testing::PrintToString(test::traceOf(w.e, "error"));
+}
+
+namespace {
+
+// A visit that reaches the result screen with the first four people in slots 1 to 4. Returns when
+// the screen was built.
+eng::Ms toResult(DoWorld& w) {
+  const eng::Ms from = w.e.now();
+  w.go("dodragIntro");
+  w.e.advanceTo(from + kCard + w.len(english("do_drag_intro.mp3")));
+  const eng::Ms shown = fillSlots(w, {1, 2, 3, 4}) + kResultDelay;
+  w.e.advanceTo(shown);
+  return shown;
+}
+
+eng::Point saveButton(DoWorld& w) { return centreOf(w.picture(asset("do_drag_savebtn.png")).contentBounds()); }
+
+}  // namespace
+
+// Save during a guard's run: no click, the guard and the buttons left out of the picture, one
+// photo-library copy, "photo.png" of the content area, and the quiz's title card at once.
+TEST(DoDragSave, SaveWritesThePictureWithoutButtonsOrGuardsAndGoesOnAtOnce) {
+  for (const apptest::Device& device : {apptest::devices()[0], apptest::devices()[5]}) {
+    SCOPED_TRACE(app::deviceClassName(device.cls));
+    DoWorld w(device);
+    const eng::Ms shown = toResult(w);
+    w.e.advanceTo(shown + 600);  // the first guard is half way through its run
+    const std::vector<eng::Sprite> guards = w.sprites("do_drag_pemko");
+    ASSERT_EQ(guards.size(), 1u);
+    const eng::Point guard = centreOf(apptest::drawnOnScreen(guards[0]));
+    const eng::Point next = centreOf(apptest::drawnOnScreen(w.sprites("nextanim").at(0)));
+    const eng::Point save = saveButton(w);
+    const eng::Point person = w.picture(asset(kPeople[0] + ".png")).localToContent({10, 10});
+    const eng::Point home{50, 50};
+    // What the screen shows just before the tap.
+    const dotest::Pixels before = dotest::Pixels::ofImage(w.e.capture({0, 0, app::W, app::H}));
+    ASSERT_FALSE(before.empty());
+
+    const eng::Ms tapAt = w.e.now();
+    w.tap(save);
+    w.tap(save);  // a second quick tap does nothing
+    w.e.advance(1);
+    EXPECT_EQ(w.at("scene show quizIntro"), tapAt);
+    EXPECT_EQ(w.count("scene show quizIntro"), 1u);
+    EXPECT_EQ(w.countSince("sound play " + sfx("click.mp3"), shown), 0u);
+    EXPECT_EQ(test::traceOf(w.e, "photo-library"), (std::vector<std::string>{std::to_string(tapAt) +
+                                                                             " photo-library add photo-0001.png"}));
+    EXPECT_EQ(test::traceOf(w.e, "file write"),
+              (std::vector<std::string>{std::to_string(tapAt) + " file write photo.png"}));
+
+    const dotest::Pixels photo = dotest::Pixels::ofFile(w.documents() + "/photo.png");
+    ASSERT_FALSE(photo.empty());
+    EXPECT_NEAR(photo.width / before.density, app::W, 1);
+    EXPECT_NEAR(photo.height / before.density, app::H, 1);
+    dotest::Pixels saved = photo;
+    saved.density = before.density;
+    EXPECT_EQ(saved.at(person), before.at(person)) << "the chosen people are in it";
+    for (const eng::Point& p : {guard, next, save, home})
+      EXPECT_NE(saved.at(p), before.at(p)) << "no button and no guard at " << p.x << "," << p.y;
+    const dotest::Pixels copy = dotest::Pixels::ofFile(w.documents() + "/photo-library/photo-0001.png");
+    EXPECT_EQ(copy.rgba, photo.rgba);
+    EXPECT_EQ(w.count("error"), 0u);
+  }
+}
+
+// A second visit's save replaces "photo.png" and adds a second copy; a save during the pause
+// between two guards starts no further run.
+TEST(DoDragSave, ASecondVisitReplacesThePhoto) {
+  DoWorld w;
+  const eng::Ms first = toResult(w);
+  w.e.advanceTo(first + kGuardRun + kGuardPause / 2);
+  w.tap(saveButton(w));
+  w.e.advance(1);
+  const auto firstBytes = fs::file_size(fs::path(w.documents()) / "photo.png");
+  EXPECT_GT(firstBytes, 0u);
+  w.e.advance(kGuardPause + kGuardRun);
+  EXPECT_EQ(w.count("sound play " + sfx("do_drag_hit.mp3")), 1u);
+
+  toResult(w);
+  w.tap(saveButton(w));
+  w.e.advance(1);
+  EXPECT_EQ(w.count("file write photo.png"), 2u);
+  EXPECT_EQ(w.count("photo-library add"), 2u);
+  EXPECT_TRUE(fs::exists(fs::path(w.documents()) / "photo-library" / "photo-0002.png"));
+  EXPECT_EQ(w.count("scene show quizIntro"), 2u);
+}
+
+// A "photo.png" that cannot be written keeps the old picture, says so in one line, and the road
+// still goes on to the quiz's title card.
+TEST(DoDragSave, AFailedWriteKeepsTheOldPhoto) {
+  DoWorld w;
+  const fs::path docs = w.documents();
+  { std::ofstream(docs / "photo.png", std::ios::binary) << "the old picture"; }
+  toResult(w);
+  // The temporary file the new picture would go to is blocked by a folder of that name (the
+  // superuser ignores a read-only folder).
+  fs::create_directory(docs / ("photo.png.tmp" + std::to_string(::getpid())));
+  fs::permissions(docs, fs::perms::owner_read | fs::perms::owner_exec);
+  const eng::Ms tapAt = w.e.now();
+  w.tap(saveButton(w));
+  w.e.advance(1);
+  fs::permissions(docs, fs::perms::owner_all);
+  std::ifstream in(docs / "photo.png", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old picture");
+  const std::vector<std::string> errors = test::traceOf(w.e, "error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("photo.png"), std::string::npos);
+  EXPECT_EQ(w.at("scene show quizIntro"), tapAt);
 }

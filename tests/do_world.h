@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "app/scene.h"
 #include "app/sheets.h"
 #include "app_harness.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
 
 namespace dotest {
 
@@ -36,6 +40,41 @@ inline bool shown(eng::Node n) {
     if (!n.visible() || n.alpha() <= 0) return false;
   return true;
 }
+
+// The pixels of a picture: a PNG file read back, or a capture in memory; read at content points.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  float density = 1;  // pixels a content unit
+  std::vector<std::uint8_t> rgba;
+
+  static Pixels ofFile(const std::string& path) {
+    Pixels p;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return p;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return p;
+    p.width = s->w;
+    p.height = s->h;
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+      p.rgba.insert(p.rgba.end(), row, row + 4 * s->w);
+    }
+    SDL_FreeSurface(s);
+    return p;
+  }
+  static Pixels ofImage(const eng::Image& image) {
+    return Pixels{image.width(), image.height(), image.density(), image.rgba()};
+  }
+  bool empty() const { return rgba.empty(); }
+  // RGBA at a content point of the picture, packed in one number.
+  std::uint32_t at(eng::Point p) const {
+    const int x = std::clamp(int(p.x * density), 0, width - 1), y = std::clamp(int(p.y * density), 0, height - 1);
+    const std::uint8_t* q = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+    return std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | q[3];
+  }
+};
 
 class DoWorld {
  public:

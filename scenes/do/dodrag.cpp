@@ -377,6 +377,10 @@ class Dodrag : public app::SceneBase {
     }
     guards_.clear();
     for (eng::Node button : {eng::Node(save_), eng::Node(next_), eng::Node(home_)}) button.setVisible(false);
+    // A capture or write that fails says so in one line and keeps any earlier "photo.png"; the
+    // road goes on all the same.
+    eng::Engine& engine = eng::engine();
+    engine.savePng(engine.capture({0, 0, app::W, app::H}, true), "photo.png");
     leave("quizIntro");
   }
 
