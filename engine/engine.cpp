@@ -65,6 +65,21 @@ Engine::Engine(EngineOptions options)
                                           [this](const std::string& e) { error(e); }});
 
   photos_ = makeFolderPhotoLibrary(options_.headless ? options_.documents + "/photo-library" : desktopPhotoFolder());
+  ServiceHost host{loop_, *display_,
+                   [this] {
+                     return Rect{(stage_.W - stage_.BW) / 2, (stage_.H - stage_.BH) / 2, stage_.BW, stage_.BH};
+                   },
+                   [this](const std::string& t) { trace_.add(now(), t); },
+                   [this](const std::string& t) { console(t); }, [this](const std::string& t) { error(t); }};
+  // The web pop-ups' layer is made first: alerts draw above it.
+  links_ = std::make_unique<Links>(host, options_.headless ? makeHeadlessLinks() : makeDesktopLinks());
+  dialogs_ = std::make_unique<Dialogs>(host);
+  camera_ = std::make_unique<Camera>(host, *dialogs_,
+                                     options_.headless ? makeHeadlessCamera(loop_, options_.services.camera)
+                                                       : makeDesktopCamera(host));
+  share_ = std::make_unique<Share>(host, options_.headless ? makeHeadlessShare(options_.services.share)
+                                                           : makeDesktopShare());
+
   files_.setWriteObserver([this](const std::string& name) { trace_.add(now(), "file write " + name); });
   loop_.setBeforeDispatch([this] { transitions_.update(); });
   configure(LaunchConfig{});
@@ -73,6 +88,10 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
   physics_.reset();
   scenes_.reset();
+  share_.reset();
+  camera_.reset();
+  dialogs_.reset();
+  links_.reset();
   audio_.reset();
   photos_.reset();
   input_.reset();

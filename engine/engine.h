@@ -22,6 +22,7 @@
 #include "random.h"
 #include "scenes.h"
 #include "scroll.h"
+#include "services.h"
 #include "sheet.h"
 #include "timers.h"
 #include "trace.h"
@@ -35,6 +36,7 @@ struct EngineOptions {
   std::string documents = "documents";
   std::uint64_t seed = 1;
   bool headless = true;
+  ServiceOptions services;  // the headless services' answers
   std::FILE* traceSink = nullptr;  // trace lines are printed here as they happen
 };
 
@@ -71,6 +73,10 @@ class Engine {
   Fonts& fonts() { return *fonts_; }
   Physics& physics() { return *physics_; }
   PhotoLibrary& photoLibrary() { return *photos_; }
+  Dialogs& dialogs() { return *dialogs_; }
+  Camera& camera() { return *camera_; }
+  Links& links() { return *links_; }
+  Share& share() { return *share_; }
   Ms now() const { return loop_.now(); }
 
   // A vertical scroll view in `parent` (see scroll.h).
@@ -136,6 +142,10 @@ class Engine {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<PhotoLibrary> photos_;
+  std::unique_ptr<Links> links_;
+  std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<Camera> camera_;
+  std::unique_ptr<Share> share_;
   bool quit_ = false;
 };
 

@@ -219,6 +219,7 @@ const CommandTable& commandTable() {
     addPlatformOptions(t);
     addInputCommands(t);
     addPictureCommands(t);
+    addServiceCommands(t);
     return t;
   }();
   return table;
