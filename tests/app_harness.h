@@ -41,8 +41,12 @@ inline const app::ByClass<Device>& devices() {
 class World {
  public:
   explicit World(const Device& d = devices()[0]) : World(d.model, d.pixelW, d.pixelH) {}
-  World(const std::string& model, int pixelW, int pixelH)
-      : engine_(test::headlessOptions(docs_.path(), model, pixelW, pixelH)) {
+  // The same device with further facts of its own (platform name, target store).
+  World(const Device& d, const std::function<void(eng::DeviceProfile&)>& profile)
+      : World(d.model, d.pixelW, d.pixelH, profile) {}
+  World(const std::string& model, int pixelW, int pixelH,
+        const std::function<void(eng::DeviceProfile&)>& profile = {})
+      : engine_(withProfile(test::headlessOptions(docs_.path(), model, pixelW, pixelH), profile)) {
     app::configureLaunch(engine_);
     app::resetData();
     app::setStageMetrics(engine_.stage());
@@ -51,6 +55,10 @@ class World {
   const std::string& documents() const { return docs_.path(); }
 
  private:
+  static eng::EngineOptions withProfile(eng::EngineOptions o, const std::function<void(eng::DeviceProfile&)>& profile) {
+    if (profile) profile(o.device);
+    return o;
+  }
   test::TempDir docs_;
   eng::Engine engine_;
 };

@@ -262,10 +262,7 @@ TEST(NumberGate, ZeroIsTheZeroKeyAndRepeatedDigitsAlwaysMiss) {
 // The home key has no busyFlag: two quick taps give two clicks and one switch to the menu.
 TEST(NumberGate, TwoQuickHomeTapsClickTwiceAndSwitchOnce) {
   Gate g;
-  const eng::Ms tap = g.e.now();
-  g.w.tap(eng::Point{50, 50});
-  g.e.advance(g.w.click() / 2);
-  g.w.tap(eng::Point{50, 50});
+  const eng::Ms tap = g.w.doubleTapCorner();
   EXPECT_EQ(g.clicks(), 2u);
   g.e.advance(g.w.click() * 2);
   EXPECT_EQ(g.w.current(), "menu");

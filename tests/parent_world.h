@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/scene.h"
 #include "app/sheets.h"
 #include "app_harness.h"
+#include "scenes/parent/area.h"
 
 namespace parenttest {
 
@@ -30,11 +32,15 @@ inline void collect(eng::Node n, std::vector<eng::Node>& out) {
 
 class ParentWorld {
  public:
-  explicit ParentWorld(const apptest::Device& d = apptest::devices()[0]) : world_(d), e(world_.engine()) {
+  explicit ParentWorld(const apptest::Device& d = apptest::devices()[0],
+                       const std::function<void(eng::DeviceProfile&)>& profile = {})
+      : world_(d, profile), e(world_.engine()) {
+    parentarea::resetNative();
     app::buildSharedSheets();
     app::installScenes();
     app::addScene(e.scenes(), "menu", [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
   }
+  ~ParentWorld() { parentarea::resetNative(); }
   // Replaces a scene by a silent stand-in, so that a road ends at its switch.
   void standIn(const std::string& name) {
     app::addScene(e.scenes(), name, [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
@@ -54,6 +60,23 @@ class ParentWorld {
   eng::Ms click() { return e.audio().length(sfx("click.mp3")); }
   void tap(eng::Point p) { e.tap(p.x, p.y); }
   void tap(const eng::Node& n) { tap(apptest::centreOf(n.contentBounds())); }
+
+  // Two taps on the corner button (50, 50), half a click apart; gives the time of the first.
+  eng::Ms doubleTapCorner() {
+    const eng::Ms first = e.now();
+    tap(eng::Point{50, 50});
+    e.advance(click() / 2);
+    tap(eng::Point{50, 50});
+    return first;
+  }
+  // Taps a grid of points `step` apart over the visible screen, from `fromTop` below its top,
+  // leaving out the points inside `spare`.
+  void tapAcrossScreen(float step, float fromTop = 0, eng::Rect spare = {}) {
+    const float left = app::centerX - app::BW / 2, top = app::centerY - app::BH / 2;
+    for (float x = left + 5; x < left + app::BW; x += step)
+      for (float y = top + fromTop + 5; y < top + app::BH; y += step)
+        if (spare.width <= 0 || !spare.contains({x, y})) tap(eng::Point{x, y});
+  }
 
   // Everything drawn on the stage, bottom first (scenes, overlays and what lies above them).
   std::vector<eng::Node> everything() {
