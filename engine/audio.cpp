@@ -47,7 +47,6 @@ void Audio::failLater(SoundDone done) {
 }
 
 PlayHandle Audio::play(Sound sound, bool loopForever, SoundDone done) {
-  Guard guard = loop_.currentGuard();
   if (!sound) {
     if (observer_.error) observer_.error("cannot play a sound that did not load");
     failLater(std::move(done));
@@ -64,8 +63,7 @@ PlayHandle Audio::play(Sound sound, bool loopForever, SoundDone done) {
   PlayInfo p;
   p.sound = sound.id;
   p.loop = loopForever;
-  p.done = std::move(done);
-  p.guard = guard;
+  p.done = Callback<void(bool)>(loop_, std::move(done));
   if (!backend_->realtime() && !loopForever) {
     p.endsAt = loop_.now() + info.length;
     EventLoop::OwnerScope scope(loop_, nullptr);
@@ -82,8 +80,6 @@ void Audio::complete(int play, bool naturally) {
   plays_.erase(it);
   if (p.endEvent) loop_.cancel(p.endEvent);
   if (naturally && observer_.end) observer_.end(sounds_[std::size_t(p.sound)].path);
-  if (!p.done || !p.guard.alive()) return;
-  EventLoop::OwnerScope scope(loop_, p.guard.lock());
   p.done(naturally);
 }
 

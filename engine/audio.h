@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "callback.h"
 #include "loop.h"
 
 namespace eng {
@@ -93,8 +94,7 @@ class Audio {
     Ms endsAt = 0;      // not real-time: when the play ends
     Ms remaining = 0;   // not real-time, while paused
     EventId endEvent = 0;
-    SoundDone done;
-    Guard guard;
+    Callback<void(bool)> done;
   };
   void complete(int play, bool naturally);
   void failLater(SoundDone done);

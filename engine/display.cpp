@@ -231,11 +231,8 @@ void Display::spriteEnded(const std::shared_ptr<NodeImpl>& node) {
   s.endEvent = 0;
   s.elapsedBefore = totalTime(s);
   s.state = detail::SpriteState::State::Ended;
-  if (s.onEnded && s.endedGuard.alive()) {
-    auto fn = s.onEnded;  // the handler may replace or remove it
-    EventLoop::OwnerScope scope(loop_, s.endedGuard.lock());
-    fn();
-  }
+  auto fn = s.onEnded;  // the handler may replace or remove it
+  fn();
 }
 
 namespace {
@@ -482,12 +479,11 @@ Rect Node::localBounds() const {
 
 void Node::onTap(TapListener l) {
   if (auto* n = impl()) {
-    n->tap = std::move(l);
-    n->tapGuard = n->display->loop().currentGuard();
+    n->tap = Callback<bool(Node, const TapEvent&)>(n->display->loop(), std::move(l));
   }
 }
 void Node::clearTap() {
-  if (auto* n = impl()) n->tap = nullptr;
+  if (auto* n = impl()) n->tap.reset();
 }
 bool Node::hasTap() const {
   auto* n = impl();
@@ -495,12 +491,11 @@ bool Node::hasTap() const {
 }
 void Node::onTouch(TouchListener l) {
   if (auto* n = impl()) {
-    n->touch = std::move(l);
-    n->touchGuard = n->display->loop().currentGuard();
+    n->touch = Callback<bool(Node, const TouchEvent&)>(n->display->loop(), std::move(l));
   }
 }
 void Node::clearTouch() {
-  if (auto* n = impl()) n->touch = nullptr;
+  if (auto* n = impl()) n->touch.reset();
 }
 bool Node::hasTouch() const {
   auto* n = impl();
@@ -647,8 +642,7 @@ Rect Sprite::drawnRect(int f) const {
 
 void Sprite::onEnded(std::function<void()> fn) {
   if (auto* n = impl()) {
-    n->sprite.onEnded = std::move(fn);
-    n->sprite.endedGuard = n->display->loop().currentGuard();
+    n->sprite.onEnded = Callback<void()>(n->display->loop(), std::move(fn));
   }
 }
 

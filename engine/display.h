@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "callback.h"
 #include "loop.h"
 #include "sheet.h"
 #include "types.h"
@@ -204,8 +205,7 @@ struct SpriteState {
   Ms elapsedBefore = 0;  // played time before the current run
   Ms runStart = 0;       // clock at the start of the current run
   EventId endEvent = 0;
-  std::function<void()> onEnded;
-  Guard endedGuard;
+  Callback<void()> onEnded;
 };
 
 struct NodeImpl {
@@ -224,10 +224,8 @@ struct NodeImpl {
   float width = 0, height = 0;
   std::string name;
 
-  TapListener tap;
-  Guard tapGuard;
-  TouchListener touch;
-  Guard touchGuard;
+  Callback<bool(Node, const TapEvent&)> tap;
+  Callback<bool(Node, const TouchEvent&)> touch;
 
   std::string path;  // picture
   Color color;       // picture tint, box fill, text colour

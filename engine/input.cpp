@@ -7,19 +7,17 @@ namespace eng {
 namespace {
 
 // Calls a listener on behalf of the owner that registered it; false when it is gone.
-bool callTouch(Node target, const TouchEvent& e, EventLoop& loop) {
+bool callTouch(Node target, const TouchEvent& e) {
   auto* n = target.impl();
-  if (!n || !n->touch || !n->touchGuard.alive()) return false;
+  if (!n || !n->touch.live()) return false;
   auto fn = n->touch;  // the handler may replace its own listener
-  EventLoop::OwnerScope scope(loop, n->touchGuard.lock());
   return fn(target, e);
 }
 
-bool callTap(Node target, const TapEvent& e, EventLoop& loop) {
+bool callTap(Node target, const TapEvent& e) {
   auto* n = target.impl();
-  if (!n || !n->tap || !n->tapGuard.alive()) return false;
+  if (!n || !n->tap.live()) return false;
   auto fn = n->tap;
-  EventLoop::OwnerScope scope(loop, n->tapGuard.lock());
   return fn(target, e);
 }
 
@@ -39,13 +37,13 @@ void Input::deliverTouch(const TouchEvent& e) {
     if (blocker_ && blocker_(e.x, e.y)) return;
     if (focus_.alive()) {
       // The focused object alone gets the rest of the touch; a listener it has lost means nothing.
-      callTouch(focus_, e, loop_);
+      callTouch(focus_, e);
       return;
     }
     focus_ = Node();
     for (const Node& n : display_.hitTest({e.x, e.y}, true)) {
       if (!stillTakes(n, true)) continue;
-      if (callTouch(n, e, loop_)) break;
+      if (callTouch(n, e)) break;
     }
   });
 }
@@ -66,7 +64,7 @@ void Input::tap(float x, float y) {
     TapEvent e{x, y};
     for (const Node& n : display_.hitTest({x, y}, false)) {
       if (!stillTakes(n, false)) continue;
-      if (callTap(n, e, loop_)) break;
+      if (callTap(n, e)) break;
     }
   });
 }

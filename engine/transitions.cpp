@@ -25,8 +25,7 @@ TransitionHandle Transitions::to(Node target, const TweenTo& props, Ms time, Ms 
   it.to = props;
   it.start = loop_.now() + std::max<Ms>(delay, 0);
   it.time = std::max<Ms>(time, 0);
-  it.done = std::move(done);
-  it.guard = loop_.currentGuard();
+  it.done = Callback<void()>(loop_, std::move(done));
   std::uint64_t id = it.id;
   {
     // The end always runs, so the transition always goes; only its completion belongs to the owner.
@@ -79,8 +78,6 @@ void Transitions::finish(std::uint64_t id) {
   items_.erase(i);
   if (!it.target.alive()) return;
   setProps(it.target, it.to);
-  if (!it.done || !it.guard.alive()) return;
-  EventLoop::OwnerScope scope(loop_, it.guard.lock());
   it.done();
 }
 

@@ -49,8 +49,7 @@ class Transitions {
     Ms time;
     bool started = false;
     EventId endEvent = 0;
-    std::function<void()> done;
-    Guard guard;
+    Callback<void()> done;
   };
   void apply(Item& it, Ms now);
   void finish(std::uint64_t id);
