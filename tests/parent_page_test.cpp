@@ -29,9 +29,9 @@ class Page {
   explicit Page(const apptest::Device& d = apptest::devices()[0], const std::string& platform = "Linux",
                 const std::string& store = "none")
       : w(d,
-          [&](eng::DeviceProfile& p) {
-            p.platformName = platform;
-            p.targetStore = store;
+          [&](eng::EngineOptions& o) {
+            o.device.platformName = platform;
+            o.device.targetStore = store;
           }),
         e(w.e) {
     w.go("parent");
@@ -169,7 +169,7 @@ TEST(ParentsPage, VideoTabsOpenTheirPageOverABackdropThatSwallowsTaps) {
     const std::size_t opens = p.w.count("web-popup open");
     p.tapItem("parent_tab" + std::to_string(tab) + ".png");
     ASSERT_EQ(p.w.count("web-popup open"), opens + 1);
-    EXPECT_EQ(p.lines("web-popup open").back(), "web-popup open " + area + " " + Links::videoPages[tab - 1]);
+    EXPECT_EQ(p.lines("web-popup open").back(), "web-popup open " + Links::videoPages[tab - 1] + " " + area);
     eng::Picture close = p.item("parent_close.png");
     ASSERT_TRUE(close.alive());
     const eng::Rect closeBox = close.contentBounds();
@@ -209,7 +209,7 @@ TEST(ParentsPage, RateByTargetStoreAndShareByPlatformName) {
     const char* rated;
     const char* shareLine;  // with a share pop-up of the platform's kind available
   };
-  const std::string general = "share popup Check out my post | iTunesArtwork.png | " + Links::androidStorePage;
+  const std::string general = "share service Check out my post | iTunesArtwork.png | " + Links::androidStorePage;
   const std::string sheet = "share sheet iTunesArtwork.png | Check out my post | " + Links::appleStorePage + " @ ";
   const Case cases[] = {
       {"Android", "google", Links::androidStorePage.c_str(), general.c_str()},

@@ -33,8 +33,8 @@ inline void collect(eng::Node n, std::vector<eng::Node>& out) {
 class ParentWorld {
  public:
   explicit ParentWorld(const apptest::Device& d = apptest::devices()[0],
-                       const std::function<void(eng::DeviceProfile&)>& profile = {})
-      : world_(d, profile), e(world_.engine()) {
+                       const std::function<void(eng::EngineOptions&)>& options = {})
+      : world_(d, options), e(world_.engine()) {
     parentarea::resetNative();
     app::buildSharedSheets();
     app::installScenes();

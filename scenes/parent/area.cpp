@@ -24,13 +24,13 @@ NativeServices defaults() {
   NativeServices n;
   n.openUrl = [](const std::string& link) { trace("url " + link); };
   n.openWebPopup = [](const eng::Rect& area, const std::string& link) {
-    trace("web-popup open " + box(area) + " " + link);
+    trace("web-popup open " + link + " " + box(area));
   };
   n.closeWebPopup = [] { trace("web-popup close"); };
   n.canShare = [](ShareKind) { return false; };
   n.share = [](const ShareRequest& r) {
     if (r.kind == ShareKind::generalPopup)
-      trace("share popup " + r.message + " | " + r.picture + " | " + r.link);
+      trace("share service " + r.message + " | " + r.picture + " | " + r.link);
     else
       trace("share sheet " + r.picture + " | " + r.message + " | " + r.link + " @ " + box(r.anchor));
   };

@@ -47,7 +47,7 @@ PageView pageView(eng::Group parent, const PageViewSpec& spec);
 
 // The platform's pop-ups and links as the parents' page uses them. Each member can be replaced (a
 // test scripts what the device offers); by default links, the web pop-up and shares are traced as
-// requests ("url LINK", "web-popup open X Y W H LINK", "web-popup close", "share KIND ..."), no
+// requests ("url LINK", "web-popup open LINK X Y W H", "web-popup close", "share KIND ..."), no
 // share pop-up is available, and an alert is traced ("alert TITLE | MESSAGE | BUTTON").
 enum class ShareKind { generalPopup, activitySheet };
 struct ShareRequest {
