@@ -162,7 +162,12 @@ void addInputCommands(CommandTable& t) {
                return Step::Next;
              }});
   t.command({"until-scene", "NAME MAX_MS", nameAndTime, [](Engine& e, const ScriptCommand& c, std::string& error) {
-               return untilTrace(e, c, error, [&](const std::string& line) { return line == "scene show " + c.args[0]; });
+               // The scene shown already (a switch made within the previous command) counts at once.
+               const std::string& name = c.args[0];
+               if (e.scenes().displayName(e.scenes().current()) == name ||
+                   e.scenes().displayName(e.scenes().overlay()) == name)
+                 return Step::Next;
+               return untilTrace(e, c, error, [&](const std::string& line) { return line == "scene show " + name; });
              }});
   t.command({"until-sound", "NAME MAX_MS", nameAndTime, [](Engine& e, const ScriptCommand& c, std::string& error) {
                const std::string& name = c.args[0];
@@ -180,6 +185,18 @@ void addInputCommands(CommandTable& t) {
              }});
   t.command({"quit", "nothing", [](const std::vector<std::string>& a) { return a.empty(); },
              [](Engine&, const ScriptCommand&, std::string&) { return Step::Quit; }});
+}
+
+// probe X Y: traces every shown object at that content point, topmost first, or "-".
+void addPictureCommands(CommandTable& t) {
+  t.command({"probe", "X Y", numbers(2), [](Engine& e, const ScriptCommand& c, std::string&) {
+               std::string line = "probe " + c.args[0] + " " + c.args[1];
+               auto items = e.probe(float(c.number(0)), float(c.number(1)));
+               if (items.empty()) line += " -";
+               for (std::size_t i = 0; i < items.size(); ++i) line += (i ? " > " : " ") + items[i];
+               e.trace().add(e.now(), line);
+               return Step::Next;
+             }});
 }
 
 const OptionRow* findOption(const std::string& name) {
@@ -201,6 +218,7 @@ const CommandTable& commandTable() {
     CommandTable t;
     addPlatformOptions(t);
     addInputCommands(t);
+    addPictureCommands(t);
     return t;
   }();
   return table;

@@ -5,7 +5,7 @@
 //
 // Script commands, one a line, '#' starts a comment:
 //   wait MS | tap X Y | drag X1 Y1 X2 Y2 MS | touch began|moved|ended|cancelled X Y
-//   until-scene NAME MAX_MS | until-sound FILE MAX_MS | screenshot FILE.png | quit
+//   until-scene NAME MAX_MS | until-sound FILE MAX_MS | screenshot FILE.png | probe X Y | quit
 //
 // Every option and command is one row of the command table (`commandTable()`), built in one
 // place in runner.cpp: a facility adds its own rows with a function `addXxxCommands(CommandTable&)`
