@@ -28,6 +28,8 @@
 
 namespace eng {
 
+class Capturer;
+
 struct EngineOptions {
   DeviceProfile device;
   std::string resources = "resources";
@@ -133,6 +135,7 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<PhotoLibrary> photos_;
+  std::unique_ptr<Capturer> capturer_;
   bool quit_ = false;
 };
 

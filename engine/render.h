@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "device.h"
@@ -75,10 +76,26 @@ class Painter {
 bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
                  const std::string& file);
 
-// Renders the content rectangle `area` of the tree as it stands (the system layer left out) into
-// a new in-memory image of `density` pixels per content unit. What lies outside `screen` (the
-// visible screen, in content units) comes out transparent. Empty on failure.
-Image renderRegion(const Display& display, const Rect& area, const Rect& screen, float density, Images& images,
-                   Fonts& fonts);
+// Renders content rectangles of the tree as it stands (the system layer left out) into new
+// in-memory images of `density` pixels per content unit. What lies outside `screen` (the visible
+// screen, in content units) comes out transparent. It keeps an offscreen renderer of the screen
+// with its own textures, so captures in a row decode their pictures once.
+class Capturer {
+ public:
+  Capturer(Images& images, Fonts& fonts) : images_(images), fonts_(fonts) {}
+  ~Capturer();
+  Capturer(const Capturer&) = delete;
+  Capturer& operator=(const Capturer&) = delete;
+  // Empty on failure.
+  Image region(const Display& display, const Rect& area, const Rect& screen, float density);
+
+ private:
+  void drop();
+  Images& images_;
+  Fonts& fonts_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<Painter> painter_;
+};
 
 }  // namespace eng
