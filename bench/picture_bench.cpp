@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "engine/engine.h"
 #include "engine/png.h"
 #include "engine/render.h"
@@ -21,12 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 struct Bench {
   fs::path docs = fs::temp_directory_path() / ("pb-bench-picture-" + std::to_string(::getpid()));
@@ -135,20 +130,7 @@ void ScrollViewFrame(benchmark::State& state) {
     };
     engine();
     bare();
-    double engineCpu = 0, bareCpu = 0;
-    for (auto _ : state) {
-      double t0 = threadCpuSeconds();
-      engine();
-      double t1 = threadCpuSeconds();
-      bare();
-      double t2 = threadCpuSeconds();
-      engineCpu += t1 - t0;
-      bareCpu += t2 - t1;
-    }
-    const double frames = double(state.iterations());
-    state.counters["engine_ms"] = engineCpu / frames * 1e3;
-    state.counters["bare_sdl_ms"] = bareCpu / frames * 1e3;
-    state.counters["engine_over_bare"] = bareCpu > 0 ? engineCpu / bareCpu : 0;
+    bench::sideBySide(state, "engine_ms", engine, "bare_sdl_ms", bare, "engine_over_bare");
     state.counters["page_items"] = double(onPage);
     state.counters["visible_quads"] = double(quads.size());
     for (auto& [image, t] : textures)
@@ -166,25 +148,22 @@ void CaptureWithPng(benchmark::State& state) {
   eng::Engine& e = *b.e;
   buildPage(e);
   eng::Image shot = e.capture({0, 0, 1024, 768});
-  double captureCpu = 0, encodeCpu = 0;
   std::size_t bytes = 0;
-  for (auto _ : state) {
-    double t0 = threadCpuSeconds();
-    eng::Image img = e.capture({0, 0, 1024, 768});
-    auto png = eng::encodePng(img.width(), img.height(), img.rgba());
-    double t1 = threadCpuSeconds();
-    auto bare = eng::encodePng(shot.width(), shot.height(), shot.rgba());
-    double t2 = threadCpuSeconds();
-    benchmark::DoNotOptimize(png.data());
-    benchmark::DoNotOptimize(bare.data());
-    bytes = png.size();
-    captureCpu += t1 - t0;
-    encodeCpu += t2 - t1;
-    e.trace().clear();
-  }
-  const double n = double(state.iterations());
-  state.counters["capture_and_png_ms"] = captureCpu / n * 1e3;
-  state.counters["png_only_ms"] = encodeCpu / n * 1e3;
+  bench::sideBySide(
+      state, "capture_and_png_ms",
+      [&] {
+        eng::Image img = e.capture({0, 0, 1024, 768});
+        auto png = eng::encodePng(img.width(), img.height(), img.rgba());
+        benchmark::DoNotOptimize(png.data());
+        bytes = png.size();
+        e.trace().clear();
+      },
+      "png_only_ms",
+      [&] {
+        auto png = eng::encodePng(shot.width(), shot.height(), shot.rgba());
+        benchmark::DoNotOptimize(png.data());
+      },
+      "");
   state.counters["png_KiB"] = double(bytes) / 1024;
 }
 BENCHMARK(CaptureWithPng)->Unit(benchmark::kMillisecond);
