@@ -17,15 +17,17 @@ constexpr Ms kKeepUnused = 3000;  // ms a texture stays after it was last drawn
 }
 
 Painter::~Painter() {
-  for (auto& [k, t] : textures_)
-    if (t.texture) SDL_DestroyTexture(t.texture);
+  for (auto* cache : {&textures_, &memoryTextures_})
+    for (auto& [k, t] : *cache)
+      if (t.texture) SDL_DestroyTexture(t.texture);
   for (auto& [k, t] : texts_)
     if (t.texture) SDL_DestroyTexture(t.texture);
 }
 
-const Painter::Tex& Painter::cached(const std::string& key, Ms now, const std::function<SDL_Surface*()>& decode) {
-  auto it = textures_.find(key);
-  if (it == textures_.end()) {
+const Painter::Tex& Painter::cached(std::map<std::string, Tex>& cache, const std::string& key, Ms now,
+                                    const std::function<SDL_Surface*()>& decode) {
+  auto it = cache.find(key);
+  if (it == cache.end()) {
     Tex t;
     // The decoded pixels are needed only to make the texture; they go at once.
     if (SDL_Surface* s = decode()) {
@@ -35,19 +37,20 @@ const Painter::Tex& Painter::cached(const std::string& key, Ms now, const std::f
       t.height = s->h;
       SDL_FreeSurface(s);
     }
-    it = textures_.emplace(key, t).first;
+    it = cache.emplace(key, t).first;
   }
   it->second.lastUsed = now;
+  it->second.lastFrame = frame_;
   return it->second;
 }
 
 const Painter::Tex& Painter::fileTexture(const std::string& path, Ms now) {
-  return cached("file:" + path, now, [&] { return images_.take(images_.drawnFile(path)); });
+  return cached(textures_, "file:" + path, now, [&] { return images_.take(images_.drawnFile(path)); });
 }
 
 const Painter::Tex& Painter::texture(const Image& image, Ms now) {
   if (!image.inMemory()) return fileTexture(image.path(), now);
-  return cached(image.key(), now, [&]() -> SDL_Surface* {
+  return cached(memoryTextures_, image.key(), now, [&]() -> SDL_Surface* {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width(), image.height(), 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
     const auto& px = image.rgba();
@@ -60,6 +63,14 @@ const Painter::Tex& Painter::texture(const Image& image, Ms now) {
 }
 
 void Painter::evict(Ms now) {
+  for (auto it = memoryTextures_.begin(); it != memoryTextures_.end();) {
+    if (it->second.lastFrame + 1 < frame_) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = memoryTextures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (now - lastEvict_ < 1000) return;
   lastEvict_ = now;
   auto sweep = [now](auto& textures) {
@@ -78,8 +89,9 @@ void Painter::evict(Ms now) {
 
 std::size_t Painter::textureBytes() const {
   std::size_t total = 0;
-  for (const auto& [key, t] : textures_)
-    if (t.texture) total += std::size_t(t.width) * std::size_t(t.height) * 4;
+  for (const auto* cache : {&textures_, &memoryTextures_})
+    for (const auto& [key, t] : *cache)
+      if (t.texture) total += std::size_t(t.width) * std::size_t(t.height) * 4;
   return total;
 }
 
@@ -147,6 +159,7 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
 
 void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer) {
   Ms now = display.now();
+  ++frame_;
   evict(now);
   const Rect* lastClip = nullptr;
   SDL_RenderSetClipRect(r_, &bounds);
