@@ -40,9 +40,10 @@ inline const app::ByClass<Device>& devices() {
 
 class World {
  public:
-  explicit World(const Device& d = devices()[0]) : World(d.model, d.pixelW, d.pixelH) {}
-  World(const std::string& model, int pixelW, int pixelH)
-      : engine_(test::headlessOptions(docs_.path(), model, pixelW, pixelH)) {
+  explicit World(const Device& d = devices()[0], const std::string& resources = test::resourcesDir())
+      : World(d.model, d.pixelW, d.pixelH, resources) {}
+  World(const std::string& model, int pixelW, int pixelH, const std::string& resources = test::resourcesDir())
+      : engine_(withResources(test::headlessOptions(docs_.path(), model, pixelW, pixelH), resources)) {
     app::configureLaunch(engine_);
     app::resetData();
     app::setStageMetrics(engine_.stage());
@@ -51,6 +52,10 @@ class World {
   const std::string& documents() const { return docs_.path(); }
 
  private:
+  static eng::EngineOptions withResources(eng::EngineOptions o, const std::string& resources) {
+    o.resources = resources;
+    return o;
+  }
   test::TempDir docs_;
   eng::Engine engine_;
 };
