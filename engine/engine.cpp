@@ -73,6 +73,9 @@ Engine::Engine(EngineOptions options)
                                                        : makeDesktopCamera(host));
   share_ = std::make_unique<Share>(host, options_.headless ? makeHeadlessShare(options_.services.share)
                                                            : makeDesktopShare());
+  physics_ = std::make_unique<Physics>(loop_);
+  physics_->setObserver(Physics::Observer{[this](const std::string& s) { trace_.add(now(), s); },
+                                          [this](const std::string& e) { error(e); }});
 
   files_.setWriteObserver([this](const std::string& name) { trace_.add(now(), "file write " + name); });
   loop_.setBeforeDispatch([this] { transitions_.update(); });
@@ -80,6 +83,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+  physics_.reset();
   scenes_.reset();
   share_.reset();
   camera_.reset();

@@ -17,6 +17,7 @@
 #include "input.h"
 #include "json.h"
 #include "loop.h"
+#include "physics.h"
 #include "random.h"
 #include "scenes.h"
 #include "services.h"
@@ -72,6 +73,7 @@ class Engine {
   Camera& camera() { return *camera_; }
   Links& links() { return *links_; }
   Share& share() { return *share_; }
+  Physics& physics() { return *physics_; }
   Ms now() const { return loop_.now(); }
 
   // Builds a sheet from the descriptor of that name ("a.b" is the file "a/b.json" among the
@@ -118,6 +120,7 @@ class Engine {
   std::unique_ptr<Dialogs> dialogs_;
   std::unique_ptr<Camera> camera_;
   std::unique_ptr<Share> share_;
+  std::unique_ptr<Physics> physics_;
   bool quit_ = false;
 };
 
