@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,7 +104,16 @@ void Dialogs::show(const std::string& title, const std::string& message, std::ve
   Box shade = box(d, p->group, screen, Color{0, 0, 0, 0.35f});
   shade.onTap(swallow);
   shade.onTouch(swallowTouch);
-  const float w = 600, h = 260;
+  // Wide enough for its texts, within the screen.
+  auto textWidth = [&](const std::string& t, float size) {
+    if (!d.services().measureText) return 0.f;
+    TextStyle st;
+    st.font = kPanelFont;
+    st.size = size;
+    return float(d.services().measureText(st, t).width);
+  };
+  float w = std::min(screen.width - 40, std::max({600.f, textWidth(title, 32) + 60, textWidth(message, 24) + 60}));
+  const float h = 260;
   float cx = screen.x + screen.width / 2, cy = screen.y + screen.height / 2;
   Rect panel{cx - w / 2, cy - h / 2, w, h};
   box(d, p->group, panel, Color{0.96f, 0.96f, 0.96f, 1});

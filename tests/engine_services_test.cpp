@@ -324,3 +324,78 @@ TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(e.dialogs().open(), 0);
 }
+
+namespace {
+
+// The services' needs met by a test engine, with what they report kept apart.
+struct HostOf {
+  explicit HostOf(Engine& e)
+      : host{e.loop(), e.display(), [] { return Rect{0, 0, 1024, 768}; },
+             [this](const std::string& t) { traced.push_back(t); },
+             [this](const std::string& t) { console.push_back(t); }, [this](const std::string& t) { console.push_back(t); }} {}
+  ServiceHost host;
+  std::vector<std::string> traced, console;
+};
+
+class RecordingLinks : public LinkBackend {
+ public:
+  bool open(const std::string& link, std::string& error) override {
+    opened.push_back(link);
+    error = "no browser";
+    return !fail;
+  }
+  std::vector<std::string> opened;
+  bool fail = false;
+};
+
+}  // namespace
+
+// Only web links reach the browser; one that cannot be opened is one console line.
+TEST(LinksBadInput, OnlyWebLinksReachTheBrowser) {
+  test::TempDir docs;
+  Engine e(test::headlessOptions(docs.path()));
+  struct Case {
+    const char* link;
+    bool reachesBrowser;
+  };
+  const Case cases[] = {{"https://example.org/a?b=c", true}, {"http://example.org", true},
+                        {"file:///etc/passwd", false},       {"javascript:alert(1)", false},
+                        {"https://example.org/a b", false},  {"--help", false},
+                        {"", false}};
+  for (const Case& c : cases) {
+    HostOf h(e);
+    auto backend = std::make_unique<RecordingLinks>();
+    RecordingLinks* rec = backend.get();
+    Links links(h.host, std::move(backend));
+    links.open(c.link);
+    EXPECT_EQ(h.traced, std::vector<std::string>{std::string("url ") + c.link});
+    EXPECT_EQ(rec->opened.size(), c.reachesBrowser ? 1u : 0u) << c.link;
+    EXPECT_EQ(h.console.size(), c.reachesBrowser ? 0u : 1u) << c.link;
+    rec->fail = true;
+    h.console.clear();
+    links.open(c.link);
+    EXPECT_EQ(h.console.size(), 1u) << c.link;  // a browser that fails: one line, nothing else
+  }
+}
+
+// The desktop camera without a readable video device reports no camera, and a capture asked of it
+// anyway reports none.
+TEST(DesktopServices, CameraWithoutADeviceReportsNone) {
+  for (int i = 0; i < 16; ++i)
+    if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) GTEST_SKIP() << "this machine has a camera";
+  test::TempDir docs;
+  Engine e(test::headlessOptions(docs.path()));
+  HostOf h(e);
+  auto cam = makeDesktopCamera(h.host);
+  EXPECT_EQ(cam->initialAccess(), CameraAccess::None);
+  int reports = 0;
+  bool empty = false;
+  cam->capture([&](Image img) {
+    ++reports;
+    empty = img.empty();
+  });
+  e.advance(100);
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(empty);
+  EXPECT_EQ(h.console, std::vector<std::string>{"the camera cannot be opened"});
+}
