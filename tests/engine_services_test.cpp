@@ -82,6 +82,14 @@ TEST_F(Services, AlertIsModalWhileTimersGoOnAndItsButtonClosesIt) {
   EXPECT_EQ(screen.taps, 0);
   EXPECT_EQ(screen.touches, 0);
   EXPECT_EQ(timers, 1);
+  // Drawn above the scenes, yet never in a capture of the screen.
+  EXPECT_EQ(e().probe(512, 384).back(), "rect");
+  EXPECT_GT(e().probe(512, 384).size(), 2u);
+  Image shot = e().capture(Rect{0, 0, 1024, 768});
+  ASSERT_FALSE(shot.empty());
+  std::size_t centre = (std::size_t(shot.height() / 2) * std::size_t(shot.width()) + std::size_t(shot.width() / 2)) * 4;
+  EXPECT_EQ(shot.rgba()[centre], 255);  // the scene's white rectangle, not the alert's shade or panel
+  EXPECT_EQ(shot.rgba()[centre + 2], 255);
   ASSERT_EQ(e().dialogs().buttons().size(), 1u);
   Point ok = middle(e().dialogs().buttons()[0]);
   e().tap(ok.x, ok.y);
@@ -236,6 +244,7 @@ TEST_F(Services, LinksAndTheWebPopup) {
   EXPECT_EQ(lines("url"), (std::vector<std::string>{"url https://example.org/page?x=1", "url file:///etc/passwd"}));
   EXPECT_EQ(lines("console"), std::vector<std::string>{"console cannot open file:///etc/passwd: not a web link"});
   EXPECT_TRUE(e().links().webPopupOpen());
+  EXPECT_EQ(e().probe(500, 400), (std::vector<std::string>{"web", "rect"}));
   e().tap(500, 400);  // inside the pop-up: the page beneath gets nothing
   e().tap(30, 30);    // outside it: the app's own close picture would be here
   EXPECT_EQ(screen.taps, 1);
