@@ -60,12 +60,17 @@ Engine::Engine(EngineOptions options)
   ao.error = [this](const std::string& e) { error(e); };
   audio_->setObserver(ao);
 
+  physics_ = std::make_unique<Physics>(loop_);
+  physics_->setObserver(Physics::Observer{[this](const std::string& s) { trace_.add(now(), s); },
+                                          [this](const std::string& e) { error(e); }});
+
   files_.setWriteObserver([this](const std::string& name) { trace_.add(now(), "file write " + name); });
   loop_.setBeforeDispatch([this] { transitions_.update(); });
   configure(LaunchConfig{});
 }
 
 Engine::~Engine() {
+  physics_.reset();
   scenes_.reset();
   audio_.reset();
   input_.reset();

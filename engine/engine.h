@@ -17,6 +17,7 @@
 #include "input.h"
 #include "json.h"
 #include "loop.h"
+#include "physics.h"
 #include "random.h"
 #include "scenes.h"
 #include "sheet.h"
@@ -66,6 +67,7 @@ class Engine {
   Trace& trace() { return trace_; }
   Images& images() { return *images_; }
   Fonts& fonts() { return *fonts_; }
+  Physics& physics() { return *physics_; }
   Ms now() const { return loop_.now(); }
 
   // Builds a sheet from the descriptor of that name ("a.b" is the file "a/b.json" among the
@@ -108,6 +110,7 @@ class Engine {
   std::unique_ptr<Input> input_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Physics> physics_;
   bool quit_ = false;
 };
 

@@ -6,6 +6,10 @@
 // Script commands, one a line, '#' starts a comment:
 //   wait MS | tap X Y | drag X1 Y1 X2 Y2 MS | touch began|moved|ended|cancelled X Y
 //   until-scene NAME MAX_MS | until-sound FILE MAX_MS | screenshot FILE.png | quit
+//
+// Every option and command is one row of the command table (`commandTable()`), built in one
+// place in runner.cpp: a facility adds its own rows with a function `addXxxCommands(CommandTable&)`
+// called from there. The parsers and the script runner only walk the table.
 #pragma once
 
 #include <functional>
@@ -31,7 +35,48 @@ struct ScriptCommand {
   int line = 0;
   std::string verb;
   std::vector<std::string> args;
+  double number(std::size_t i) const;  // argument i read as a number (checked when parsed)
 };
+
+// What a script command tells the runner to do next.
+enum class Step { Next, Quit, Fail };
+
+// One option: its name, whether a value follows it, the message for a bad value, and what it
+// sets (returning false for a bad value). Options without a value get "".
+struct OptionRow {
+  std::string name;
+  bool takesValue = true;
+  std::string bad;
+  std::function<bool(const std::string& value, RunOptions& options)> apply;
+};
+
+// One script command: its verb, its arguments as the message for a malformed line shows them
+// ("X Y" gives "tap takes X Y"), their check, and the action. An action that fails sets the
+// reason in `error` (the runner adds the line) and returns Step::Fail.
+struct CommandRow {
+  std::string verb;
+  std::string usage;
+  std::function<bool(const std::vector<std::string>& args)> check;
+  std::function<Step(Engine& engine, const ScriptCommand& command, std::string& error)> run;
+};
+
+struct CommandTable {
+  std::vector<OptionRow> options;
+  std::vector<CommandRow> commands;
+  void option(OptionRow row) { options.push_back(std::move(row)); }
+  void command(CommandRow row) { commands.push_back(std::move(row)); }
+};
+
+// The table of every option and script command of the program.
+const CommandTable& commandTable();
+
+// Number checks for rows: a whole argument that reads as a number; arguments [from, from+n)
+// present and numbers.
+bool parseNumber(const std::string& text, double& out);
+bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size_t n);
+
+// Advances event by event until `done` holds or `max` ms have passed; false on time-out.
+bool advanceUntil(Engine& engine, Ms max, const std::function<bool()>& done);
 
 // Parses a whole script; a malformed line gives nullopt and an error naming its line.
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error);

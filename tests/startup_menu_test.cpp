@@ -309,7 +309,7 @@ TEST(StartupBadInput, MissingPictureSoundOrSheetIsNamedAndTheMenuStillComes) {
 
 namespace {
 
-enum class Home { none, click, atOnce, gate, afterCard };
+enum class Home { none, click, atOnce, gate, afterCard, afterTitle };
 
 struct ButtonRoad {
   const char* opens;
@@ -321,7 +321,7 @@ struct ButtonRoad {
 TEST(MainMenu, EachButtonDimsClicksOpensItsSceneOnceAndHomeRebuildsTheMenu) {
   const ButtonRoad roads[] = {
       {"select", Home::none},  // the character choice has no way back but through the story
-      {"howOne", Home::click}, {"dodragIntro", Home::afterCard}, {"gameMenu", Home::atOnce}, {"passcode", Home::gate},
+      {"howOne", Home::afterTitle}, {"dodragIntro", Home::afterCard}, {"gameMenu", Home::atOnce}, {"passcode", Home::gate},
   };
   for (const ButtonRoad& road : roads) {
     SCOPED_TRACE(road.opens);
@@ -368,6 +368,15 @@ TEST(MainMenu, EachButtonDimsClicksOpensItsSceneOnceAndHomeRebuildsTheMenu) {
         EXPECT_EQ(run.count(homeClick), 0u);
         e.advanceTo(tapAt + clickLen + 2000);
         EXPECT_EQ(run.timeOf("scene show dodrag"), tapAt + clickLen + 2000);
+        [[fallthrough]];
+      case Home::afterTitle:
+        // The first How lesson shows its home button when its title narration ends.
+        if (road.home == Home::afterTitle) {
+          e.advance(100);
+          e.tap(50, 50);
+          EXPECT_EQ(run.count(homeClick), 0u);
+          e.advanceTo(tapAt + clickLen + e.audio().length(app::Data::selectSounds + "how_1_title.mp3"));
+        }
         [[fallthrough]];
       case Home::click:
         e.advance(100);
