@@ -7,9 +7,12 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/wait.h>
+
 #include "app/data.h"
 #include "app/startup.h"
 #include "engine/engine.h"
+#include "engine/runner.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -177,5 +180,89 @@ TEST_F(Hostile, PicturesDeclaringHugeSizesAreRefusedBeforeDecoding) {
     }
     if (pixels) SDL_FreeSurface(pixels);
     p.remove();
+  }
+}
+
+using test::ProgramRun;
+using test::runProgram;
+
+// Every number of an option or a script line is read whole and in its range; anything else stops
+// the run with a message naming the option or the line.
+TEST(HostileNumbers, OptionsAndScriptLinesTakeOnlyWholeNumbersInRange) {
+  struct Option {
+    std::vector<std::string> args;
+    const char* error;  // start of the message; nullptr when accepted
+  };
+  const Option options[] = {
+      {{"--seed", "1e30"}, "--seed takes a whole number"},
+      {{"--seed", "nan"}, "--seed takes a whole number"},
+      {{"--seed", "-1"}, "--seed takes a whole number"},
+      {{"--seed", "18446744073709551616"}, "--seed takes a whole number"},
+      {{"--seed", "12abc"}, "--seed takes a whole number"},
+      {{"--seed", "0x10"}, "--seed takes a whole number"},
+      {{"--seed", "18446744073709551615"}, nullptr},
+      {{"--monkey", "inf"}, "--monkey takes a number of seconds"},
+      {{"--monkey", "1e300"}, "--monkey takes a number of seconds"},
+      {{"--monkey", "nan"}, "--monkey takes a number of seconds"},
+      {{"--monkey", "0"}, "--monkey takes a number of seconds"},
+      {{"--monkey", "604801"}, "--monkey takes a number of seconds"},
+      {{"--monkey", "0.5"}, nullptr},
+      {{"--monkey", "604800"}, nullptr},
+      {{"--screen", "99999999999x1"}, "--screen takes WIDTHxHEIGHT"},
+      {{"--screen", "768x1024x"}, "--screen takes WIDTHxHEIGHT"},
+      {{"--screen", "-768x1024"}, "--screen takes WIDTHxHEIGHT"},
+      {{"--screen", "768x1024"}, nullptr},
+  };
+  for (const auto& c : options) {
+    std::string error;
+    auto o = eng::parseRunOptions(c.args, error);
+    EXPECT_EQ(o.has_value(), c.error == nullptr) << c.args[0] << " " << c.args[1];
+    if (c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+  struct Line {
+    const char* text;
+    bool ok;
+  };
+  const Line lines[] = {
+      {"wait 9223372036854770000", false}, {"wait 1e30", false}, {"wait nan", false},
+      {"wait inf", false},                 {"wait -5", false},   {"wait 2.5", false},
+      {"wait 0x10", false},                {"wait 604800001", false},
+      {"wait 0", true},                    {"wait 604800000", true},
+      {"until-scene menu 9223372036854770000", false},         {"until-sound splash.mp3 1e30", false},
+      {"until-scene menu 20000", true},
+      {"drag 1 2 3 4 1e30", false},        {"drag 1e30 2 3 4 100", false}, {"drag 1 2 3 nan 100", false},
+      {"drag 0 0 5.5 -5 100", true},
+      {"tap nan 1", false},                {"tap inf 1", false}, {"tap 1e7 1", false}, {"tap 10.5 -3", true},
+      {"touch began 1 nan", false},        {"touch moved 1 2", true},
+  };
+  for (const auto& c : lines) {
+    std::string error;
+    auto s = eng::parseScript(std::string("wait 1\n") + c.text + "\n", error);
+    EXPECT_EQ(s.has_value(), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(error.rfind("script line 2: ", 0), 0u) << error;
+    }
+  }
+}
+
+// Run as a user would: a bad number is a message and a non-zero exit, never a run of nothing.
+TEST(HostileNumbers, TheProgramStopsOnABadNumber) {
+  test::TempDir docs;
+  writeBytes(docs.path() + "/bad.txt", "wait 10\nwait nan\n");
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--monkey inf", "picturebook: --monkey takes a number of seconds"},
+      {"--seed 1e30 --monkey 1", "picturebook: --seed takes a whole number"},
+      {"--script " + docs.path() + "/bad.txt", "picturebook: script line 2: wait takes MS"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun r = runProgram("--headless --documents " + docs.path() + " " + c.args);
+    EXPECT_NE(r.exit, 0) << c.args;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
 }
