@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,6 +133,15 @@ OptionRow textOption(const std::string& name, std::function<std::string&(RunOpti
           }};
 }
 
+// A folder option: any path but an empty one, which would put the files at the root.
+OptionRow folderOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
+  return {name, true, name + " takes a folder; an empty path is not one", [field](const std::string& v, RunOptions& o) {
+            if (v.empty()) return false;
+            field(o) = v;
+            return true;
+          }};
+}
+
 void addPlatformOptions(CommandTable& t) {
   t.option({"--headless", false, "", [](const std::string&, RunOptions& o) {
               o.engine.headless = true;
@@ -151,8 +161,8 @@ void addPlatformOptions(CommandTable& t) {
               o.engine.device.pixelHeight = int(h);
               return true;
             }});
-  t.option(textOption("--documents", [](RunOptions& o) -> std::string& { return o.engine.documents; }));
-  t.option(textOption("--resources", [](RunOptions& o) -> std::string& { return o.engine.resources; }));
+  t.option(folderOption("--documents", [](RunOptions& o) -> std::string& { return o.engine.documents; }));
+  t.option(folderOption("--resources", [](RunOptions& o) -> std::string& { return o.engine.resources; }));
   t.option({"--seed", true, "--seed takes a whole number from 0 to 18446744073709551615",
             [](const std::string& v, RunOptions& o) { return parseWhole(v, o.engine.seed); }});
   t.option({"--monkey", true, "--monkey takes a number of seconds above 0 and at most " + std::to_string(kMaxRunTime / 1000),
@@ -385,6 +395,37 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
   return 0;
 }
 
+namespace {
+
+// The whole text of a script file; false with the reason when it is not a readable file.
+bool readScriptFile(const std::string& path, std::string& text, std::string& why) {
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    why = "no such file";
+    return false;
+  }
+  if (fs::is_directory(st)) {
+    why = "it is a folder";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) {
+    why = "read error";
+    return false;
+  }
+  text = ss.str();
+  return true;
+}
+
+}  // namespace
+
 int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startApp) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
@@ -395,14 +436,12 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
   }
   std::optional<std::vector<ScriptCommand>> script;
   if (!opts->script.empty()) {
-    std::ifstream in(opts->script);
-    if (!in) {
-      std::fprintf(stderr, "picturebook: cannot read script %s\n", opts->script.c_str());
+    std::string text;
+    if (!readScriptFile(opts->script, text, error)) {
+      std::fprintf(stderr, "picturebook: cannot read script %s: %s\n", opts->script.c_str(), error.c_str());
       return 2;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    script = parseScript(ss.str(), error);
+    script = parseScript(text, error);
     if (!script) {
       std::fprintf(stderr, "picturebook: %s\n", error.c_str());
       return 2;
@@ -414,12 +453,20 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
   } else if (!opts->trace.empty()) {
     traceFile = std::fopen(opts->trace.c_str(), "w");
     if (!traceFile) {
-      std::fprintf(stderr, "picturebook: cannot write trace %s\n", opts->trace.c_str());
+      std::fprintf(stderr, "picturebook: cannot write trace %s: %s\n", opts->trace.c_str(), std::strerror(errno));
       return 2;
     }
     opts->engine.traceSink = traceFile;
   }
+  {
+    std::error_code ec;
+    fs::create_directories(opts->engine.documents, ec);
+    if (ec || !fs::is_directory(opts->engine.documents, ec))
+      std::fprintf(stderr, "picturebook: cannot make the documents folder %s (%s); nothing will be saved\n",
+                   opts->engine.documents.c_str(), ec ? ec.message().c_str() : "something else is in the way");
+  }
   int rc = 0;
+  int traceError = 0;
   {
     Engine engine(opts->engine);
     startApp(engine);
@@ -431,8 +478,15 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
       rc = engine.runWindow();
     }
     if (rc != 0 && !error.empty()) std::fprintf(stderr, "picturebook: %s\n", error.c_str());
+    traceError = engine.trace().sinkError();
   }
-  if (traceFile) std::fclose(traceFile);
+  // A trace that did not reach its file is a failed run: whoever reads it would miss lines.
+  if (traceFile && std::fclose(traceFile) != 0 && !traceError) traceError = errno ? errno : EIO;
+  if (traceError) {
+    std::fprintf(stderr, "picturebook: cannot write trace %s: %s\n",
+                 opts->trace == "-" ? "to standard output" : opts->trace.c_str(), std::strerror(traceError));
+    if (rc == 0) rc = 1;
+  }
   return rc;
 }
 

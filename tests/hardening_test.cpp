@@ -266,3 +266,78 @@ TEST(HostileNumbers, TheProgramStopsOnABadNumber) {
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
 }
+
+// An empty documents path would put the app's files at the root: it is refused. A documents
+// folder that does not exist yet is made, with its parents.
+TEST(HostileFolders, EmptyFolderPathsAreRefusedAndAMissingDocumentsFolderIsMade) {
+  for (const char* option : {"--documents", "--resources"}) {
+    std::string error;
+    EXPECT_FALSE(eng::parseRunOptions({option, ""}, error).has_value()) << option;
+    EXPECT_EQ(error, std::string(option) + " takes a folder; an empty path is not one");
+  }
+  test::TempDir base;
+  writeBytes(base.path() + "/run.txt", "wait 2500\n");
+  struct Case {
+    std::string documents;
+    int exit;
+    std::string message;  // "" when the run is to succeed quietly
+  };
+  const Case cases[] = {
+      {"\"\"", 2, "picturebook: --documents takes a folder; an empty path is not one"},
+      {base.path() + "/new/deeper/documents", 0, ""},
+  };
+  for (const auto& c : cases) {
+    ProgramRun r = runProgram("--headless --documents " + c.documents + " --script " + base.path() + "/run.txt");
+    EXPECT_EQ(r.exit, c.exit) << r.out;
+    if (c.message.empty()) {
+      EXPECT_EQ(r.out, "");
+      for (const char* f : app::kFirstRunFiles) EXPECT_TRUE(fs::exists(c.documents + "/" + f)) << f;
+    } else {
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+  }
+}
+
+// What used to pass silently is an error with a clear message and a non-zero exit.
+TEST(HostileFolders, UnreadableScriptsAndLostTracesFailTheRun) {
+  test::TempDir base;
+  const std::string script = base.path() + "/run.txt";
+  writeBytes(script, "wait 2500\n");
+  fs::create_directories(base.path() + "/folder");
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--script " + base.path() + "/folder", "cannot read script " + base.path() + "/folder: it is a folder"},
+      {"--script " + base.path() + "/none.txt", "cannot read script " + base.path() + "/none.txt: no such file"},
+      {"--script " + script + " --trace /dev/full", "cannot write trace /dev/full: No space left on device"},
+      {"--script " + script + " --trace " + base.path() + "/folder", "cannot write trace " + base.path() + "/folder"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun r = runProgram("--headless --documents " + base.path() + "/docs " + c.args);
+    EXPECT_NE(r.exit, 0) << c.args;
+    EXPECT_NE(r.out.find("picturebook: " + c.message), std::string::npos) << r.out;
+  }
+}
+
+// A failed save's console line says whether an old file remains.
+TEST_F(Hostile, AFailedSaveSaysWhatIsTrue) {
+  fs::create_directories(docs.path() + "/taken.json");  // a folder: nothing can replace it
+  document("plain", "a file where a folder should be");
+  struct Case {
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"taken.json", "saveData: could not write taken.json in the documents folder; it keeps its old content"},
+      {"plain/x.json", "saveData: could not write plain/x.json in the documents folder; nothing was written"},
+      {"../x.json", "saveData: could not write ../x.json in the documents folder; nothing was written"},
+  };
+  for (const auto& c : cases) {
+    e->trace().clear();
+    app::saveData(eng::Json::array({1}), c.name);
+    EXPECT_EQ(test::traceOf(*e, "console"), std::vector<std::string>{std::string("0 console ") + c.line});
+  }
+  EXPECT_TRUE(fs::is_directory(docs.path() + "/taken.json"));
+}
