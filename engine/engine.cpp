@@ -45,6 +45,10 @@ Engine::Engine(EngineOptions options)
       [this](const std::string& ev, const std::string& name) { trace_.add(now(), "scene " + ev + " " + name); });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
+  // SDL would turn SIGINT and SIGTERM into a quit event, which only a window reads: a headless
+  // run keeps their default action, so it ends at once with the signal's usual status. The trace
+  // is flushed line by line, so what it holds is already written.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options_.headless ? "1" : "0");
   std::unique_ptr<AudioBackend> backend;
   if (!options_.headless) {
     std::string why;

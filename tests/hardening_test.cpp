@@ -7,7 +7,9 @@
 #include <fstream>
 #include <memory>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/data.h"
 #include "app/startup.h"
@@ -340,4 +342,42 @@ TEST_F(Hostile, AFailedSaveSaysWhatIsTrue) {
     EXPECT_EQ(test::traceOf(*e, "console"), std::vector<std::string>{std::string("0 console ") + c.line});
   }
   EXPECT_TRUE(fs::is_directory(docs.path() + "/taken.json"));
+}
+
+// SIGTERM and SIGINT end a headless run at once, with the signal's usual status, and the trace
+// file holds every line traced before it, each whole.
+TEST(HostileSignals, EndAHeadlessRunAtOnceWithTheTraceWritten) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    test::TempDir docs;
+    const std::string tracePath = docs.path() + "/trace.txt";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A run that never ends by itself: the clock goes on, a line traced every 100 ms.
+      std::FILE* trace = std::fopen(tracePath.c_str(), "w");
+      auto o = test::headlessOptions(docs.path());
+      o.traceSink = trace;
+      eng::Engine e(o);
+      for (int i = 0;; ++i) {
+        e.console("tick " + std::to_string(i));
+        e.advance(100);
+        usleep(1000);
+      }
+    }
+    // Wait for the first lines, then signal.
+    for (int i = 0; i < 5000 && readAll(tracePath).find("tick 3\n") == std::string::npos; ++i) usleep(1000);
+    ASSERT_EQ(kill(child, sig), 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 5000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(1000);
+    if (done == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "signal " << sig << " did not end the run";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
+    const std::string trace = readAll(tracePath);
+    EXPECT_NE(trace.find("0 console tick 0\n"), std::string::npos);
+    EXPECT_EQ(trace.back(), '\n');
+  }
 }
