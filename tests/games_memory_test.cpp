@@ -392,7 +392,21 @@ TEST_F(MemoryGame, UnplayableComparisonSoundsDoNotLockTheBoard) {
   const auto [a, b] = m.mismatch();
   m.turn(a, b);
   m.e().advance(250);
-  EXPECT_TRUE(m.face(a).hasTap());
+  // Both cards are face down again, covers on top, although their turn up had not ended.
+  for (int n : {a, b}) {
+    EXPECT_TRUE(m.face(n).hasTap()) << n;
+    EXPECT_FLOAT_EQ(m.face(n).xScale(), 0.5f) << n;
+    EXPECT_FLOAT_EQ(m.cover(n).xScale(), 0.5f) << n;
+    EXPECT_FLOAT_EQ(m.face(n).alpha(), 1.f) << n;
+    EXPECT_FLOAT_EQ(m.cover(n).alpha(), 1.f) << n;
+    eng::Group board = eng::Group(m.run.find("board").shared());
+    int faceAt = -1, coverAt = -1;
+    for (int i = 0; i < board.count(); ++i) {
+      if (board.child(i) == m.face(n)) faceAt = i;
+      if (board.child(i) == m.cover(n)) coverAt = i;
+    }
+    EXPECT_GT(coverAt, faceAt) << n;
+  }
   m.matchPair(m.pairs().begin()->second);
   m.e().advance(50);
   EXPECT_EQ(m.run.text("scoreText"), "Score: 10");
