@@ -77,6 +77,11 @@ void SceneBase::cleanUp() {
   screen_.reset();
 }
 
+void SceneBase::stopWorld() {
+  eng::Physics& world = eng::engine().physics();
+  if (world.runningFor(screen_.get())) world.stop();
+}
+
 void SceneBase::cancelLists() {
   cancelAll(timerList);
   cancelAll(transitionList);

@@ -92,8 +92,9 @@ class SceneBase : public eng::Scene {
   virtual void build(eng::Group view) = 0;
   // The value of idleFlag at show "will".
   virtual bool idleAtShow() const { return true; }
-  // cleanUp's second step: the scene's physics world, if it has one.
-  virtual void stopWorld() {}
+  // cleanUp's second step: the scene's physics world, if it has one. By default the engine's world
+  // stops when this screen started it.
+  virtual void stopWorld();
   // Cancels every tracked list, first to last: timerList, then transitionList. A scene with further
   // lists (the games' clock) cancels them here in its own order.
   virtual void cancelLists();

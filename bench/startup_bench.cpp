@@ -129,11 +129,12 @@ std::vector<Quad> menuQuads(eng::Engine& e) {
     return SDL_FRect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y)};
   };
   auto u8 = [](float a) { return Uint8(std::lround(std::clamp(a, 0.f, 1.f) * 255)); };
-  e.display().walk([&](const eng::detail::NodeImpl& n, const eng::Affine& world, float alpha) {
+  e.display().walk([&](const eng::detail::NodeImpl& n, const eng::Affine& world, float alpha, const eng::Rect*) {
     const eng::Affine m = world.then(toPixels);
     if (n.kind == eng::NodeKind::Picture && !n.missing) {
-      const eng::Size s = e.images().size(n.path);
-      quads.push_back({n.path, SDL_Rect{0, 0, s.width, s.height}, dstOf(m, {0, 0, n.width, n.height}), u8(alpha)});
+      const eng::Size s = e.images().size(n.image.path());
+      quads.push_back(
+          {n.image.path(), SDL_Rect{0, 0, s.width, s.height}, dstOf(m, {0, 0, n.width, n.height}), u8(alpha)});
     } else if (n.kind == eng::NodeKind::Sprite && n.sprite.sheet) {
       const eng::SheetFrame* f = eng::detail::currentFrame(n, now);
       if (!f || f->blank()) return;

@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace eng {
@@ -76,6 +78,67 @@ SDL_Surface* Images::take(const std::string& path) {
   }
   decodedBytes_ += std::size_t(s->pitch) * std::size_t(s->h);
   return s;
+}
+
+namespace {
+
+bool surfacePixels(SDL_Surface* s, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!conv) return false;
+  width = conv->w;
+  height = conv->h;
+  const std::size_t row = std::size_t(width) * 4;
+  rgba.resize(row * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(rgba.data() + std::size_t(y) * row,
+                static_cast<const std::uint8_t*>(conv->pixels) + std::size_t(y) * std::size_t(conv->pitch), row);
+  SDL_FreeSurface(conv);
+  return true;
+}
+
+}  // namespace
+
+Image Images::load(const std::string& path) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  if (!pixelsOf(Image::file(path), w, h, rgba)) return Image();
+  return Image::pixels(w, h, std::move(rgba));
+}
+
+bool Images::pixelsOf(const Image& image, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  if (image.empty()) return false;
+  if (image.inMemory()) {
+    width = image.width();
+    height = image.height();
+    rgba = image.rgba();
+    return true;
+  }
+  SDL_Surface* s = take(image.path());
+  if (!s) return false;
+  bool ok = surfacePixels(s, width, height, rgba);
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+void Images::setVariant(std::string suffix, bool use) {
+  variantSuffix_ = std::move(suffix);
+  useVariant_ = use && !variantSuffix_.empty();
+  drawn_.clear();
+}
+
+const std::string& Images::drawnFile(const std::string& path) {
+  if (!useVariant_) return path;
+  auto it = drawn_.find(path);
+  if (it != drawn_.end()) return it->second;
+  std::string variant;
+  std::size_t dot = path.rfind('.');
+  std::size_t slash = path.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    variant = path.substr(0, dot) + variantSuffix_ + path.substr(dot);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dir_ + "/" + variant, ec)) variant.clear();
+  }
+  return drawn_.emplace(path, variant.empty() ? path : variant).first->second;
 }
 
 }  // namespace eng

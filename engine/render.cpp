@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 #include "fonts.h"
@@ -22,20 +23,40 @@ Painter::~Painter() {
     if (t.texture) SDL_DestroyTexture(t.texture);
 }
 
-const Painter::Tex& Painter::texture(const std::string& path, Ms now) {
-  auto it = textures_.find(path);
+const Painter::Tex& Painter::cached(const std::string& key, Ms now, const std::function<SDL_Surface*()>& decode) {
+  auto it = textures_.find(key);
   if (it == textures_.end()) {
     Tex t;
-    // The decoded pixels are needed only to make the texture; the image store lets them go.
-    if (SDL_Surface* s = images_.take(path)) {
+    // The decoded pixels are needed only to make the texture; they go at once.
+    if (SDL_Surface* s = decode()) {
       t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->Amask != 0;
       t.texture = SDL_CreateTextureFromSurface(r_, s);
+      t.width = s->w;
+      t.height = s->h;
       SDL_FreeSurface(s);
     }
-    it = textures_.emplace(path, t).first;
+    it = textures_.emplace(key, t).first;
   }
   it->second.lastUsed = now;
   return it->second;
+}
+
+const Painter::Tex& Painter::fileTexture(const std::string& path, Ms now) {
+  return cached("file:" + path, now, [&] { return images_.take(images_.drawnFile(path)); });
+}
+
+const Painter::Tex& Painter::texture(const Image& image, Ms now) {
+  if (!image.inMemory()) return fileTexture(image.path(), now);
+  return cached(image.key(), now, [&]() -> SDL_Surface* {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width(), image.height(), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    const auto& px = image.rgba();
+    const std::size_t row = std::size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+      std::memcpy(static_cast<Uint8*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch), px.data() + std::size_t(y) * row,
+                  row);
+    return s;
+  });
 }
 
 void Painter::evict(Ms now) {
@@ -57,10 +78,8 @@ void Painter::evict(Ms now) {
 
 std::size_t Painter::textureBytes() const {
   std::size_t total = 0;
-  for (const auto& [path, t] : textures_) {
-    int w = 0, h = 0;
-    if (t.texture && SDL_QueryTexture(t.texture, nullptr, nullptr, &w, &h) == 0) total += std::size_t(w) * std::size_t(h) * 4;
-  }
+  for (const auto& [key, t] : textures_)
+    if (t.texture) total += std::size_t(t.width) * std::size_t(t.height) * 4;
   return total;
 }
 
@@ -121,19 +140,40 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
   toPixels.d = stage.scaleY * pixelScale;
   toPixels.tx = stage.offsetX * pixelScale;
   toPixels.ty = stage.offsetY * pixelScale;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r_, &w, &h);
+  drawTree(display, toPixels, SDL_Rect{0, 0, w, h}, true);
+}
+
+void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer) {
   Ms now = display.now();
   evict(now);
-  display.walk([&](const detail::NodeImpl& n, const Affine& world, float alpha) {
+  const Rect* lastClip = nullptr;
+  SDL_RenderSetClipRect(r_, &bounds);
+  display.walk([&](const detail::NodeImpl& n, const Affine& world, float alpha, const Rect* clip) {
+    if (clip != lastClip) {
+      // A clipped group's rectangle, in pixels, within the drawing's bounds.
+      SDL_Rect px = bounds;
+      if (clip) {
+        Point p0 = toPixels.apply({clip->x, clip->y}), p1 = toPixels.apply({clip->right(), clip->bottom()});
+        int l = std::max(bounds.x, int(std::lround(std::min(p0.x, p1.x))));
+        int t = std::max(bounds.y, int(std::lround(std::min(p0.y, p1.y))));
+        int r = std::min(bounds.x + bounds.w, int(std::lround(std::max(p0.x, p1.x))));
+        int b = std::min(bounds.y + bounds.h, int(std::lround(std::max(p0.y, p1.y))));
+        px = SDL_Rect{l, t, std::max(0, r - l), std::max(0, b - t)};
+      }
+      SDL_RenderSetClipRect(r_, &px);
+      lastClip = clip;
+    }
     Affine m = world.then(toPixels);
     switch (n.kind) {
       case NodeKind::Picture: {
         if (n.missing) return;
-        const Tex& t = texture(n.path, now);
+        const Tex& t = texture(n.image, now);
         if (!t.texture) return;
-        Size s = images_.size(n.path);
         Color mod = n.color;
         mod.a = alpha * n.color.a;
-        drawQuad(&t, Rect{0, 0, float(s.width), float(s.height)}, m, n.width, n.height, mod);
+        drawQuad(&t, Rect{0, 0, float(t.width), float(t.height)}, m, n.width, n.height, mod);
         break;
       }
       case NodeKind::Box: {
@@ -168,7 +208,7 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
       case NodeKind::Sprite: {
         const SheetFrame* f = detail::currentFrame(n, now);
         if (!f || f->blank() || !n.sprite.sheet) return;
-        const Tex& t = texture(n.sprite.sheet->image, now);
+        const Tex& t = fileTexture(n.sprite.sheet->image, now);
         if (!t.texture) return;
         Rect d = f->drawn();
         Affine atFrame;
@@ -181,7 +221,8 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
       case NodeKind::Group:
         break;
     }
-  });
+  }, withSystemLayer);
+  SDL_RenderSetClipRect(r_, nullptr);
 }
 
 bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
@@ -201,6 +242,49 @@ bool renderToPng(const Display& display, const StageMetrics& stage, Images& imag
   }
   SDL_FreeSurface(surface);
   return ok;
+}
+
+}  // namespace eng
+
+namespace eng {
+
+Image renderRegion(const Display& display, const Rect& area, const Rect& screen, float density, Images& images,
+                   Fonts& fonts) {
+  int w = std::max(1, int(std::lround(area.width * density)));
+  int h = std::max(1, int(std::lround(area.height * density)));
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return Image();
+  SDL_FillRect(surface, nullptr, 0);  // transparent
+  Affine toPixels{density, 0, 0, density, -area.x * density, -area.y * density};
+  // Only the visible screen is drawn; the rest of the rectangle stays transparent.
+  Point s0 = toPixels.apply({screen.x, screen.y}), s1 = toPixels.apply({screen.right(), screen.bottom()});
+  int l = std::clamp(int(std::lround(s0.x)), 0, w), t = std::clamp(int(std::lround(s0.y)), 0, h);
+  int r = std::clamp(int(std::lround(s1.x)), 0, w), b = std::clamp(int(std::lround(s1.y)), 0, h);
+  SDL_Rect bounds{l, t, r - l, b - t};
+  bool ok = false;
+  if (bounds.w > 0 && bounds.h > 0) {
+    if (SDL_Renderer* rr = SDL_CreateSoftwareRenderer(surface)) {
+      {
+        Painter painter(rr, images, fonts);
+        painter.drawTree(display, toPixels, bounds, false);
+        SDL_RenderPresent(rr);
+      }
+      SDL_DestroyRenderer(rr);
+      ok = true;
+    }
+  } else {
+    ok = true;  // wholly off the screen: a transparent picture
+  }
+  std::vector<std::uint8_t> rgba;
+  if (ok) {
+    rgba.resize(std::size_t(w) * std::size_t(h) * 4);
+    const std::size_t row = std::size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+      std::memcpy(rgba.data() + std::size_t(y) * row,
+                  static_cast<const Uint8*>(surface->pixels) + std::size_t(y) * std::size_t(surface->pitch), row);
+  }
+  SDL_FreeSurface(surface);
+  return ok ? Image::pixels(w, h, std::move(rgba), density) : Image();
 }
 
 }  // namespace eng

@@ -11,13 +11,34 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool toNumber(const std::string& s, double& out) {
+bool parseNumber(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return !s.empty() && end && *end == '\0';
 }
+
+bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size_t n) {
+  for (std::size_t i = from; i < from + n; ++i) {
+    double d;
+    if (i >= args.size() || !parseNumber(args[i], d)) return false;
+  }
+  return true;
+}
+
+double ScriptCommand::number(std::size_t i) const { return std::strtod(args.at(i).c_str(), nullptr); }
+
+bool advanceUntil(Engine& e, Ms max, const std::function<bool()>& done) {
+  Ms deadline = e.now() + max;
+  while (!done()) {
+    if (e.now() >= deadline) return false;
+    Ms step = deadline;
+    if (auto next = e.loop().nextDue(); next && *next < step) step = std::max(*next, e.now());
+    e.advanceTo(step);
+  }
+  return true;
+}
+
+namespace {
 
 std::string defaultDocuments() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/picturebook";
@@ -35,7 +56,175 @@ std::string defaultResources() {
   return "resources";
 }
 
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A text option: stores its value as given.
+OptionRow textOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
+  return {name, true, "", [field](const std::string& v, RunOptions& o) {
+            field(o) = v;
+            return true;
+          }};
+}
+
+void addPlatformOptions(CommandTable& t) {
+  t.option({"--headless", false, "", [](const std::string&, RunOptions& o) {
+              o.engine.headless = true;
+              return true;
+            }});
+  t.option(textOption("--script", [](RunOptions& o) -> std::string& { return o.script; }));
+  t.option(textOption("--trace", [](RunOptions& o) -> std::string& { return o.trace; }));
+  t.option(textOption("--frame-log", [](RunOptions& o) -> std::string& { return o.frameLog; }));
+  t.option(textOption("--model", [](RunOptions& o) -> std::string& { return o.engine.device.model; }));
+  t.option({"--screen", true, "--screen takes WIDTHxHEIGHT, e.g. 768x1024", [](const std::string& v, RunOptions& o) {
+              int w = 0, h = 0;
+              char x = 0, extra = 0;
+              if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
+                  h <= 0)
+                return false;
+              o.engine.device.pixelWidth = w;
+              o.engine.device.pixelHeight = h;
+              return true;
+            }});
+  t.option(textOption("--documents", [](RunOptions& o) -> std::string& { return o.engine.documents; }));
+  t.option(textOption("--resources", [](RunOptions& o) -> std::string& { return o.engine.resources; }));
+  t.option({"--seed", true, "--seed takes a whole number", [](const std::string& v, RunOptions& o) {
+              double n;
+              if (!parseNumber(v, n) || n < 0) return false;
+              o.engine.seed = std::uint64_t(n);
+              return true;
+            }});
+  t.option({"--monkey", true, "--monkey takes a number of seconds", [](const std::string& v, RunOptions& o) {
+              return parseNumber(v, o.monkeySeconds) && o.monkeySeconds > 0;
+            }});
+}
+
+// A check for commands whose arguments are exactly `n` numbers.
+std::function<bool(const std::vector<std::string>&)> numbers(std::size_t n) {
+  return [n](const std::vector<std::string>& a) { return a.size() == n && numbersAt(a, 0, n); };
+}
+
+Step untilTrace(Engine& e, const ScriptCommand& c, std::string& error,
+                const std::function<bool(const std::string& line)>& match) {
+  std::size_t from = e.trace().lines().size();
+  bool ok = advanceUntil(e, Ms(c.number(1)), [&] {
+    const auto& lines = e.trace().lines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+      if (match(lines[i].text)) return true;
+    return false;
+  });
+  if (ok) return Step::Next;
+  error = c.verb + " " + c.args[0] + " did not happen within " + c.args[1] + " ms";
+  return Step::Fail;
+}
+
+void addInputCommands(CommandTable& t) {
+  auto nameAndTime = [](const std::vector<std::string>& a) { return a.size() == 2 && numbersAt(a, 1, 1); };
+  t.command({"wait", "MS", numbers(1), [](Engine& e, const ScriptCommand& c, std::string&) {
+               e.advance(Ms(c.number(0)));
+               return Step::Next;
+             }});
+  t.command({"tap", "X Y", numbers(2), [](Engine& e, const ScriptCommand& c, std::string&) {
+               e.tap(float(c.number(0)), float(c.number(1)));
+               return Step::Next;
+             }});
+  t.command({"drag", "X1 Y1 X2 Y2 MS", numbers(5), [](Engine& e, const ScriptCommand& c, std::string&) {
+               float x1 = float(c.number(0)), y1 = float(c.number(1)), x2 = float(c.number(2)),
+                     y2 = float(c.number(3));
+               Ms ms = std::max<Ms>(0, Ms(c.number(4)));
+               e.input().pointerDown(x1, y1);
+               const Ms step = 16;
+               for (Ms at = step; at < ms; at += step) {
+                 e.advance(step);
+                 float k = float(at) / float(ms);
+                 e.input().pointerMove(x1 + (x2 - x1) * k, y1 + (y2 - y1) * k);
+               }
+               e.advance(ms % step == 0 && ms > 0 ? step : ms % step);
+               e.input().pointerMove(x2, y2);
+               e.input().pointerUp(x2, y2);
+               return Step::Next;
+             }});
+  static const std::pair<const char*, TouchPhase> phases[] = {{"began", TouchPhase::Began},
+                                                              {"moved", TouchPhase::Moved},
+                                                              {"ended", TouchPhase::Ended},
+                                                              {"cancelled", TouchPhase::Cancelled}};
+  auto phaseOf = [](const std::string& word) -> const TouchPhase* {
+    for (const auto& p : phases)
+      if (word == p.first) return &p.second;
+    return nullptr;
+  };
+  t.command({"touch", "began|moved|ended|cancelled X Y",
+             [phaseOf](const std::vector<std::string>& a) {
+               return a.size() == 3 && phaseOf(a[0]) && numbersAt(a, 1, 2);
+             },
+             [phaseOf](Engine& e, const ScriptCommand& c, std::string&) {
+               e.input().touch(*phaseOf(c.args[0]), float(c.number(1)), float(c.number(2)));
+               return Step::Next;
+             }});
+  t.command({"until-scene", "NAME MAX_MS", nameAndTime, [](Engine& e, const ScriptCommand& c, std::string& error) {
+               // The scene shown already (a switch made within the previous command) counts at once.
+               const std::string& name = c.args[0];
+               if (e.scenes().displayName(e.scenes().current()) == name ||
+                   e.scenes().displayName(e.scenes().overlay()) == name)
+                 return Step::Next;
+               return untilTrace(e, c, error, [&](const std::string& line) { return line == "scene show " + name; });
+             }});
+  t.command({"until-sound", "NAME MAX_MS", nameAndTime, [](Engine& e, const ScriptCommand& c, std::string& error) {
+               const std::string& name = c.args[0];
+               return untilTrace(e, c, error, [&](const std::string& line) {
+                 return (line.rfind("sound play ", 0) == 0 || line.rfind("sound loop ", 0) == 0) &&
+                        (endsWith(line, "/" + name) || endsWith(line, " " + name));
+               });
+             }});
+  t.command({"screenshot", "FILE.png",
+             [](const std::vector<std::string>& a) { return a.size() == 1 && a[0].size() >= 5 && endsWith(a[0], ".png"); },
+             [](Engine& e, const ScriptCommand& c, std::string& error) {
+               if (e.screenshot(c.args[0])) return Step::Next;
+               error = "cannot write " + c.args[0];
+               return Step::Fail;
+             }});
+  t.command({"quit", "nothing", [](const std::vector<std::string>& a) { return a.empty(); },
+             [](Engine&, const ScriptCommand&, std::string&) { return Step::Quit; }});
+}
+
+// probe X Y: traces every shown object at that content point, topmost first, or "-".
+void addPictureCommands(CommandTable& t) {
+  t.command({"probe", "X Y", numbers(2), [](Engine& e, const ScriptCommand& c, std::string&) {
+               std::string line = "probe " + c.args[0] + " " + c.args[1];
+               auto items = e.probe(float(c.number(0)), float(c.number(1)));
+               if (items.empty()) line += " -";
+               for (std::size_t i = 0; i < items.size(); ++i) line += (i ? " > " : " ") + items[i];
+               e.trace().add(e.now(), line);
+               return Step::Next;
+             }});
+}
+
+const OptionRow* findOption(const std::string& name) {
+  for (const OptionRow& r : commandTable().options)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+const CommandRow* findCommand(const std::string& verb) {
+  for (const CommandRow& r : commandTable().commands)
+    if (r.verb == verb) return &r;
+  return nullptr;
+}
+
 }  // namespace
+
+const CommandTable& commandTable() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    addPlatformOptions(t);
+    addInputCommands(t);
+    addPictureCommands(t);
+    addServiceCommands(t);
+    return t;
+  }();
+  return table;
+}
 
 std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, std::string& error) {
   RunOptions o;
@@ -44,55 +233,26 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
   o.engine.resources = defaultResources();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&]() -> std::optional<std::string> {
+    const OptionRow* row = findOption(a);
+    if (!row) {
+      error = "unknown option " + a;
+      return std::nullopt;
+    }
+    std::string value;
+    if (row->takesValue) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
         return std::nullopt;
       }
-      return args[++i];
-    };
-    if (a == "--headless") {
-      o.engine.headless = true;
-    } else if (a == "--script" || a == "--trace" || a == "--model" || a == "--screen" || a == "--documents" ||
-               a == "--resources" || a == "--seed" || a == "--monkey") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      if (a == "--script") o.script = *v;
-      if (a == "--trace") o.trace = *v;
-      if (a == "--model") o.engine.device.model = *v;
-      if (a == "--documents") o.engine.documents = *v;
-      if (a == "--resources") o.engine.resources = *v;
-      if (a == "--screen") {
-        int w = 0, h = 0;
-        char x = 0, extra = 0;
-        if (std::sscanf(v->c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
-            h <= 0) {
-          error = "--screen takes WIDTHxHEIGHT, e.g. 768x1024";
-          return std::nullopt;
-        }
-        o.engine.device.pixelWidth = w;
-        o.engine.device.pixelHeight = h;
-      }
-      if (a == "--seed") {
-        double n;
-        if (!toNumber(*v, n) || n < 0) {
-          error = "--seed takes a whole number";
-          return std::nullopt;
-        }
-        o.engine.seed = std::uint64_t(n);
-      }
-      if (a == "--monkey") {
-        if (!toNumber(*v, o.monkeySeconds) || o.monkeySeconds <= 0) {
-          error = "--monkey takes a number of seconds";
-          return std::nullopt;
-        }
-      }
-    } else {
-      error = "unknown option " + a;
+      value = args[++i];
+    }
+    if (!row->apply(value, o)) {
+      error = row->bad.empty() ? a + " cannot take " + value : row->bad;
       return std::nullopt;
     }
   }
-  if ((!o.script.empty() || o.monkeySeconds > 0) && !o.engine.headless) o.engine.headless = true;
+  // A script runs in a window, in real time, unless --headless is given; the monkey never does.
+  if (o.monkeySeconds > 0) o.engine.headless = true;
   return o;
 }
 
@@ -110,118 +270,29 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
     if (!(words >> c.verb)) continue;
     std::string w;
     while (words >> w) c.args.push_back(w);
-    auto fail = [&](const std::string& why) {
-      error = "script line " + std::to_string(lineNo) + ": " + why;
+    const CommandRow* row = findCommand(c.verb);
+    if (!row || !row->check(c.args)) {
+      error = "script line " + std::to_string(lineNo) + ": " +
+              (row ? c.verb + " takes " + row->usage : "unknown command " + c.verb);
       return std::nullopt;
-    };
-    auto numbers = [&](std::size_t from, std::size_t n) {
-      for (std::size_t i = from; i < from + n; ++i) {
-        double d;
-        if (i >= c.args.size() || !toNumber(c.args[i], d)) return false;
-      }
-      return true;
-    };
-    const std::string& v = c.verb;
-    std::size_t n = c.args.size();
-    if (v == "wait") {
-      if (n != 1 || !numbers(0, 1)) return fail("wait takes MS");
-    } else if (v == "tap") {
-      if (n != 2 || !numbers(0, 2)) return fail("tap takes X Y");
-    } else if (v == "drag") {
-      if (n != 5 || !numbers(0, 5)) return fail("drag takes X1 Y1 X2 Y2 MS");
-    } else if (v == "touch") {
-      static const char* phases[] = {"began", "moved", "ended", "cancelled"};
-      bool known = n == 3 && std::find(std::begin(phases), std::end(phases), c.args[0]) != std::end(phases);
-      if (!known || !numbers(1, 2)) return fail("touch takes began|moved|ended|cancelled X Y");
-    } else if (v == "until-scene" || v == "until-sound") {
-      if (n != 2 || !numbers(1, 1)) return fail(v + " takes NAME MAX_MS");
-    } else if (v == "screenshot") {
-      if (n != 1 || c.args[0].size() < 5 || c.args[0].substr(c.args[0].size() - 4) != ".png")
-        return fail("screenshot takes FILE.png");
-    } else if (v == "quit") {
-      if (n != 0) return fail("quit takes nothing");
-    } else {
-      return fail("unknown command " + v);
     }
     out.push_back(std::move(c));
   }
   return out;
 }
 
-namespace {
-
-// Advances event by event until `done` holds or `max` ms have passed.
-bool advanceUntil(Engine& e, Ms max, const std::function<bool()>& done) {
-  Ms deadline = e.now() + max;
-  while (!done()) {
-    if (e.now() >= deadline) return false;
-    Ms step = deadline;
-    if (auto next = e.loop().nextDue(); next && *next < step) step = std::max(*next, e.now());
-    e.advanceTo(step);
-  }
-  return true;
-}
-
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-}  // namespace
-
 int runScript(Engine& e, const std::vector<ScriptCommand>& script, std::string& error) {
   for (const ScriptCommand& c : script) {
-    auto num = [&](std::size_t i) { return std::strtod(c.args[i].c_str(), nullptr); };
-    const std::string& v = c.verb;
-    if (v == "wait") {
-      e.advance(Ms(num(0)));
-    } else if (v == "tap") {
-      e.tap(float(num(0)), float(num(1)));
-    } else if (v == "drag") {
-      float x1 = float(num(0)), y1 = float(num(1)), x2 = float(num(2)), y2 = float(num(3));
-      Ms ms = std::max<Ms>(0, Ms(num(4)));
-      e.input().pointerDown(x1, y1);
-      const Ms step = 16;
-      for (Ms t = step; t < ms; t += step) {
-        e.advance(step);
-        float k = float(t) / float(ms);
-        e.input().pointerMove(x1 + (x2 - x1) * k, y1 + (y2 - y1) * k);
-      }
-      e.advance(ms % step == 0 && ms > 0 ? step : ms % step);
-      e.input().pointerMove(x2, y2);
-      e.input().pointerUp(x2, y2);
-    } else if (v == "touch") {
-      TouchPhase p = c.args[0] == "began"   ? TouchPhase::Began
-                     : c.args[0] == "moved" ? TouchPhase::Moved
-                     : c.args[0] == "ended" ? TouchPhase::Ended
-                                            : TouchPhase::Cancelled;
-      e.input().touch(p, float(num(1)), float(num(2)));
-    } else if (v == "until-scene" || v == "until-sound") {
-      std::size_t from = e.trace().lines().size();
-      const std::string& name = c.args[0];
-      bool scene = v == "until-scene";
-      bool ok = advanceUntil(e, Ms(num(1)), [&] {
-        const auto& lines = e.trace().lines();
-        for (std::size_t i = from; i < lines.size(); ++i) {
-          const std::string& t = lines[i].text;
-          if (scene && t == "scene show " + name) return true;
-          if (!scene && (t.rfind("sound play ", 0) == 0 || t.rfind("sound loop ", 0) == 0) &&
-              (endsWith(t, "/" + name) || endsWith(t, " " + name)))
-            return true;
-        }
-        return false;
-      });
-      if (!ok) {
-        error = "script line " + std::to_string(c.line) + ": " + v + " " + name + " did not happen within " +
-                c.args[1] + " ms";
-        return 1;
-      }
-    } else if (v == "screenshot") {
-      if (!e.screenshot(c.args[0])) {
-        error = "script line " + std::to_string(c.line) + ": cannot write " + c.args[0];
-        return 1;
-      }
-    } else if (v == "quit") {
-      return 0;
+    const CommandRow* row = findCommand(c.verb);
+    if (!row) continue;  // parseScript lets no unknown verb through
+    std::string why;
+    // Lines already written to a sink need not be kept once the command that watches them is done.
+    if (e.options().traceSink) e.trace().clear();
+    Step s = row->run(e, c, why);
+    if (s == Step::Quit || e.quitRequested()) return 0;
+    if (s == Step::Fail) {
+      error = "script line " + std::to_string(c.line) + ": " + why;
+      return 1;
     }
   }
   return 0;
@@ -238,6 +309,7 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
     return Point{x, y};
   };
   while (e.now() < end) {
+    if (e.options().traceSink) e.trace().clear();  // written already; the errors are counted
     int what = rnd.between(1, 10);
     Point p = randomPoint();
     if (what <= 6) {
@@ -303,12 +375,27 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
     }
     opts->engine.traceSink = traceFile;
   }
+  std::FILE* frameLog = nullptr;
+  if (!opts->frameLog.empty()) {
+    frameLog = std::fopen(opts->frameLog.c_str(), "w");
+    if (!frameLog) {
+      std::fprintf(stderr, "picturebook: cannot write frame log %s\n", opts->frameLog.c_str());
+      if (traceFile) std::fclose(traceFile);
+      return 2;
+    }
+    opts->engine.frameLog = frameLog;
+  }
   int rc = 0;
   {
     Engine engine(opts->engine);
     startApp(engine);
     if (script) {
-      rc = runScript(engine, *script, error);
+      if (!opts->engine.headless && !engine.openWindow()) {
+        rc = 1;
+      } else {
+        rc = runScript(engine, *script, error);
+        engine.closeWindow();
+      }
     } else if (opts->monkeySeconds > 0) {
       rc = runMonkey(engine, opts->monkeySeconds, opts->engine.seed, error);
     } else if (!opts->engine.headless) {
@@ -317,6 +404,7 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
     if (rc != 0 && !error.empty()) std::fprintf(stderr, "picturebook: %s\n", error.c_str());
   }
   if (traceFile) std::fclose(traceFile);
+  if (frameLog) std::fclose(frameLog);
   return rc;
 }
 

@@ -1,11 +1,18 @@
 // The program's platform options, the headless script runner and the monkey.
 //
-// Options: --headless, --script FILE, --trace FILE|-, --model NAME, --screen WxH (upright
-// pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS.
+// Options: --headless, --script FILE, --trace FILE|-, --frame-log FILE, --model NAME, --screen WxH
+// (upright pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS; the services'
+// --platform NAME, --store NAME, --camera granted|ask|denied|none, --share yes|no (services.h).
+// A script runs in a window, its waits in real time, unless --headless is given.
 //
 // Script commands, one a line, '#' starts a comment:
 //   wait MS | tap X Y | drag X1 Y1 X2 Y2 MS | touch began|moved|ended|cancelled X Y
-//   until-scene NAME MAX_MS | until-sound FILE MAX_MS | screenshot FILE.png | quit
+//   until-scene NAME MAX_MS | until-sound FILE MAX_MS | screenshot FILE.png | probe X Y | quit
+//   alert-button N | camera granted|ask|denied|none | camera-result FILE|cancel
+//
+// Every option and command is one row of the command table (`commandTable()`), built in one
+// place in runner.cpp: a facility adds its own rows with a function `addXxxCommands(CommandTable&)`
+// called from there. The parsers and the script runner only walk the table.
 #pragma once
 
 #include <functional>
@@ -20,7 +27,8 @@ namespace eng {
 struct RunOptions {
   EngineOptions engine;
   std::string script;
-  std::string trace;  // "" none, "-" standard output
+  std::string trace;     // "" none, "-" standard output
+  std::string frameLog;  // windowed: a line a presented frame
   double monkeySeconds = 0;
 };
 
@@ -31,7 +39,48 @@ struct ScriptCommand {
   int line = 0;
   std::string verb;
   std::vector<std::string> args;
+  double number(std::size_t i) const;  // argument i read as a number (checked when parsed)
 };
+
+// What a script command tells the runner to do next.
+enum class Step { Next, Quit, Fail };
+
+// One option: its name, whether a value follows it, the message for a bad value, and what it
+// sets (returning false for a bad value). Options without a value get "".
+struct OptionRow {
+  std::string name;
+  bool takesValue = true;
+  std::string bad;
+  std::function<bool(const std::string& value, RunOptions& options)> apply;
+};
+
+// One script command: its verb, its arguments as the message for a malformed line shows them
+// ("X Y" gives "tap takes X Y"), their check, and the action. An action that fails sets the
+// reason in `error` (the runner adds the line) and returns Step::Fail.
+struct CommandRow {
+  std::string verb;
+  std::string usage;
+  std::function<bool(const std::vector<std::string>& args)> check;
+  std::function<Step(Engine& engine, const ScriptCommand& command, std::string& error)> run;
+};
+
+struct CommandTable {
+  std::vector<OptionRow> options;
+  std::vector<CommandRow> commands;
+  void option(OptionRow row) { options.push_back(std::move(row)); }
+  void command(CommandRow row) { commands.push_back(std::move(row)); }
+};
+
+// The table of every option and script command of the program.
+const CommandTable& commandTable();
+
+// Number checks for rows: a whole argument that reads as a number; arguments [from, from+n)
+// present and numbers.
+bool parseNumber(const std::string& text, double& out);
+bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size_t n);
+
+// Advances event by event until `done` holds or `max` ms have passed; false on time-out.
+bool advanceUntil(Engine& engine, Ms max, const std::function<bool()>& done);
 
 // Parses a whole script; a malformed line gives nullopt and an error naming its line.
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error);

@@ -375,3 +375,31 @@ TEST_F(AppSceneRules, OnlyTheFirstTappedButtonIsDimmed) {
   EXPECT_EQ(current(), "other");
   EXPECT_EQ(count("sound play sounds/sfx/menuclick.mp3"), 1u);
 }
+
+// cleanUp stops the physics world the screen started, and only that one.
+TEST_F(AppSceneRules, CleanUpStopsTheWorldItsScreenStarted) {
+  struct Case {
+    const char* what;
+    bool startsWorld;   // the page starts the world (else it runs from before the page)
+    bool runningAfter;  // after the page has left
+  };
+  for (const Case& c : {Case{"the page's world", true, false}, Case{"a world of no screen", false, true}}) {
+    e.trace().clear();
+    if (!c.startsWorld) e.physics().start();
+    addProbe("page", [&](Probe& p) {
+      if (c.startsWorld) e.physics().start();
+      eng::Box ball = e.display().rect(p.contentGroup, 100, 100);
+      ball.setPosition(300, 300);
+      e.physics().addCircle(ball, 50);
+      p.startTimer(500, [pp = &p] { pp->leave("other"); });
+    });
+    go("page");
+    e.advance(1000);
+    EXPECT_EQ(current(), "other") << c.what;
+    EXPECT_EQ(e.physics().running(), c.runningAfter) << c.what;
+    if (c.startsWorld) {
+      EXPECT_EQ(firstTime("physics stop"), firstTime("scene hide page")) << c.what;
+    }
+    e.physics().stop();
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "engine/files.h"
 #include "engine/json.h"
@@ -145,4 +146,14 @@ TEST(Stage, LetterboxAndStretch) {
   EXPECT_EQ(m.BW, m.W);
   EXPECT_EQ(m.BH, m.H);
   EXPECT_NEAR(m.scaleX, 1280 / 959.0, 1e-4);
+}
+
+TEST(CommandTable, EachOptionAndVerbIsRegisteredOnce) {
+  std::set<std::string> seen;
+  for (const auto& r : commandTable().options) EXPECT_TRUE(seen.insert(r.name).second) << r.name;
+  for (const auto& r : commandTable().commands) {
+    EXPECT_TRUE(seen.insert(r.verb).second) << r.verb;
+    EXPECT_TRUE(r.check && r.run) << r.verb;
+  }
+  for (const char* name : {"--headless", "--script", "--seed", "wait", "tap", "quit"}) EXPECT_TRUE(seen.count(name));
 }

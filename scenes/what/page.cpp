@@ -2,27 +2,8 @@
 #include "scenes/what/page.h"
 
 #include "app/buttons.h"
-#include "app/launch.h"
-#include "app/sheets.h"
 
 namespace what {
-
-std::string sfx(const std::string& file) { return app::Data::sfxSounds + file; }
-std::string english(const std::string& file) { return app::Data::selectSounds + file; }
-
-Layer sheet(std::string name, int count, eng::Ms time) {
-  Layer l;
-  l.sheet = std::move(name);
-  l.count = count;
-  l.time = time;
-  return l;
-}
-
-Layer shared(std::string sheetName) {
-  Layer l;
-  l.shared = std::move(sheetName);
-  return l;
-}
 
 std::string childSheet(int page, int step) {
   std::string name = "what_p" + std::to_string(page) + "_" + app::data.charName;
@@ -31,11 +12,11 @@ std::string childSheet(int page, int step) {
 }
 
 void StoryPage::build(eng::Group) {
-  leading_ = eng::Sprite();
+  resetLeading();
   home_ = eng::Picture();
   load(sfx("click.mp3"));
   sounds();
-  app::centredPicture(contentGroup, app::Data::assets + "background.jpg", app::BW, app::BH);
+  background();
   layers();
   home();
   lastSteps();
@@ -43,84 +24,8 @@ void StoryPage::build(eng::Group) {
 
 void StoryPage::home() { home_ = app::homeButton(*this, contentGroup); }
 
-app::ScalePair StoryPage::leadingScale() const {
-  if (leading_) return {leading_.xScale(), leading_.yScale()};
-  return app::pageScaling();
-}
-
-eng::Sprite StoryPage::layer(const Layer& l) {
-  eng::SheetRef sheet;
-  eng::Sequence seq;
-  if (!l.shared.empty()) {
-    const app::SharedSheet& shared = app::sharedSheet(l.shared);
-    sheet = shared.sheet;
-    seq = shared.options;
-  } else {
-    sheet = app::buildSheet(l.sheet);
-    seq.name = l.label;
-    seq.start = 1;
-    seq.count = l.count;
-    seq.time = l.time;
-    seq.loopCount = l.loopCount;
-  }
-  // A sequence longer than its sheet is reported by the display, naming the sheet.
-  eng::Sprite s = eng::engine().display().sprite(contentGroup, sheet, seq);
-  switch (l.scale) {
-    case Scale::page: {
-      const app::ScalePair p = app::pageScaling();
-      s.setScale(p.x, p.y);
-      if (!leading_) leading_ = s;
-      break;
-    }
-    case Scale::leading: {
-      const app::ScalePair p = leadingScale();
-      s.setScale(p.x, p.y);
-      break;
-    }
-    case Scale::sheet:
-      app::sheetScaling(s);
-      break;
-  }
-  s.setPosition(app::centerX + l.dx, app::centerY + l.dy);
-  if (l.start == Start::playing)
-    s.play();
-  else
-    s.setVisible(false);
-  return s;
-}
-
-void StoryPage::showAndPlay(eng::Sprite sprite) {
-  sprite.setVisible(true);
-  sprite.setFrame(1);
-  sprite.play();
-}
-
-void StoryPage::chain(eng::Sprite ended, eng::Sprite next, std::function<void()> also) {
-  ended.onEnded([ended, next, also = std::move(also)]() mutable {
-    ended.setVisible(false);
-    showAndPlay(next);
-    if (also) also();
-  });
-}
-
-void StoryPage::onEnd(eng::Sprite sprite, std::function<void()> action) { sprite.onEnded(std::move(action)); }
-
 void StoryPage::decideOnEnd(eng::Sprite sprite, eng::Ms delay, std::string next) {
   sprite.onEnded([this, delay, next = std::move(next)] { advanceStep(delay, next); });
-}
-
-void StoryPage::load(const std::string& path) { eng::engine().audio().load(path); }
-
-void StoryPage::music(const std::string& path) { playSound(path, true); }
-
-void StoryPage::narration(const std::string& path, std::function<void()> done) {
-  if (!done) {
-    playSound(path, false);
-    return;
-  }
-  // Any completion counts, also that of a sound that cannot play, so that a missing file never
-  // holds the page for ever; completions after cleanUp are dropped with the screen.
-  playSound(path, false, [done = std::move(done)](bool) { done(); });
 }
 
 }  // namespace what

@@ -18,63 +18,28 @@
 
 #include <functional>
 #include <string>
-#include <utility>
 
 #include "app/data.h"
-#include "app/scene.h"
 #include "engine/engine.h"
+#include "scenes/pages.h"
 
 namespace what {
 
-// How a full-canvas sprite is scaled.
-enum class Scale {
-  page,     // pageScaling: the page's leading sprite
-  leading,  // a copy of the leading sprite's x and y scale
-  sheet     // sheetScaling
-};
-
-// Whether a sprite starts at build: shown and playing, or hidden and not started.
-enum class Start { playing, hidden };
-
-// One sprite layer of a page. Either `sheet` names a sheet the page builds (descriptor and image of
-// that name) played with the sequence given here, or `shared` names a sheet built at start-up,
-// played with its own sequence. Made by sheet() or shared() below and adjusted by the setters:
-//   layer(sheet("what_p2_m2", 73, 3083).hidden())
-struct Layer {
-  std::string sheet;
-  std::string shared;
-  int count = 1;      // frames a pass, from frame 1
-  eng::Ms time = 0;   // ms a pass
-  int loopCount = 1;  // passes; 0 repeats for ever
-  std::string label = "bhandOptions";
-  Scale scale = Scale::leading;
-  float dx = 0;  // offset of the canvas centre from (centerX, centerY)
-  float dy = 0;
-  Start start = Start::playing;
-
-  Layer& forever() { loopCount = 0; return *this; }
-  Layer& scaled(Scale s) { scale = s; return *this; }
-  Layer& offset(float x, float y = 0) { dx = x; dy = y; return *this; }
-  Layer& hidden() { start = Start::hidden; return *this; }
-  Layer& labelled(std::string l) { label = std::move(l); return *this; }
-};
-
-// A layer of a sheet the page builds, playing frames 1 to `count` in `time` ms, once.
-Layer sheet(std::string name, int count, eng::Ms time);
-// A layer of a shared sheet with its own sequence.
-Layer shared(std::string sheetName);
-
-inline constexpr int kForever = 0;
-
-// Resource paths of the two sound folders.
-std::string sfx(const std::string& file);      // data.sfxSounds + file
-std::string english(const std::string& file);  // data.selectSounds + file
+// The page toolkit, shared with the How section.
+using pages::english;
+using pages::kForever;
+using pages::Layer;
+using pages::Scale;
+using pages::sfx;
+using pages::shared;
+using pages::sheet;
+using pages::Start;
 
 // The name of a sheet that follows the chosen child: "what_p" + page + "_" + charName, and the step
 // number when the page has more than one child sprite (step 0: none).
 std::string childSheet(int page, int step = 0);
 
-class StoryPage : public app::SceneBase {
+class StoryPage : public pages::Page {
  protected:
   void build(eng::Group view) final;
 
@@ -84,33 +49,13 @@ class StoryPage : public app::SceneBase {
   virtual void home();
   virtual void lastSteps() {}
 
-  // A sprite layer in the contentGroup, above everything before it, with its sheet, sequence,
-  // scale, position and start. The first Scale::page layer becomes the leading sprite.
-  eng::Sprite layer(const Layer& l);
-  // The leading sprite's scale (pageScaling until there is one).
-  app::ScalePair leadingScale() const;
-
-  // End actions. chain: when `ended` ends, hide it, show `next` and play it from its first frame,
-  // then run `also` (further steps of the same moment). onEnd: any other end action.
-  // decideOnEnd: the sprite's end is the deciding event.
-  void chain(eng::Sprite ended, eng::Sprite next, std::function<void()> also = {});
-  void onEnd(eng::Sprite sprite, std::function<void()> action);
+  // The sprite's end is the deciding event: advanceStep(delay, next).
   void decideOnEnd(eng::Sprite sprite, eng::Ms delay, std::string next);
-  // Shows a hidden sprite and plays it from its first frame.
-  static void showAndPlay(eng::Sprite sprite);
-
-  // Sounds by resource path (sfx(...) or english(...)). load: before anything plays. music: looping
-  // for ever until cleanUp. narration: once; `done` (if any) runs at its completion, also that of a
-  // file that cannot play, and only while the page is not cleaned up.
-  static void load(const std::string& path);
-  void music(const std::string& path);
-  void narration(const std::string& path, std::function<void()> done = {});
 
   // The still home button made by home().
   eng::Picture homeButton() const { return home_; }
 
  private:
-  eng::Sprite leading_;
   eng::Picture home_;
 };
 
