@@ -175,6 +175,7 @@ class MemoryGame : public games::GameScene {
   }
 
   void listen(int index) {
+    if (index < 0 || std::size_t(index) >= cards_.size()) return;
     cards_[std::size_t(index)].face.onTap([this, index](eng::Node, const eng::TapEvent&) {
       cardTap(index);
       return true;
