@@ -8,6 +8,8 @@
 #include "png.h"
 #include "render.h"
 
+#include <cstdint>
+
 namespace eng {
 
 namespace {
@@ -41,8 +43,11 @@ Engine::Engine(EngineOptions options)
     trace_.add(now(), buf);
   });
   scenes_ = std::make_unique<SceneManager>(loop_, *display_);
-  scenes_->setObserver(
-      [this](const std::string& ev, const std::string& name) { trace_.add(now(), "scene " + ev + " " + name); });
+  scenes_->setObserver([this](const std::string& ev, const std::string& name) {
+    trace_.add(now(), "scene " + ev + " " + name);
+    // A hidden scene's sounds go once it has cleaned up, unless the next scene loads them too.
+    if (ev == "hide") loop_.defer([this] { audio_->releaseUnused(); });
+  });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
   std::unique_ptr<AudioBackend> backend;
@@ -57,6 +62,9 @@ Engine::Engine(EngineOptions options)
   ao.play = [this](const std::string& p, bool loop) { trace_.add(now(), std::string("sound ") + (loop ? "loop " : "play ") + p); };
   ao.end = [this](const std::string& p) { trace_.add(now(), "sound end " + p); };
   ao.stopAll = [this] { trace_.add(now(), "sound stop-all"); };
+  ao.pause = [this](const std::string& p, bool paused) {
+    trace_.add(now(), std::string("sound ") + (paused ? "pause " : "resume ") + p);
+  };
   ao.error = [this](const std::string& e) { error(e); };
   audio_->setObserver(ao);
 
@@ -86,6 +94,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+  closeWindow();
   physics_.reset();
   scenes_.reset();
   share_.reset();
@@ -94,6 +103,7 @@ Engine::~Engine() {
   links_.reset();
   audio_.reset();
   photos_.reset();
+  capturer_.reset();
   input_.reset();
   display_.reset();
   fonts_.reset();
@@ -154,9 +164,12 @@ void Engine::error(const std::string& text) {
 
 void Engine::start(const std::function<void()>& app) { loop_.dispatch(app); }
 
-void Engine::advanceTo(Ms t) { loop_.advanceTo(t); }
+void Engine::advanceTo(Ms t) {
+  while (window_ && !quit_ && now() < t) windowTurn(t);
+  loop_.advanceTo(t);
+}
 
-void Engine::advance(Ms ms) { loop_.advanceTo(now() + ms); }
+void Engine::advance(Ms ms) { advanceTo(now() + ms); }
 
 bool Engine::screenshot(const std::string& file) {
   transitions_.update();
@@ -195,7 +208,8 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   density = std::min({density, kMaxCaptureSide / area.width, kMaxCaptureSide / area.height});
   Rect screen{-stage_.offsetX / stage_.scaleX, -stage_.offsetY / stage_.scaleY,
               float(stage_.screenWidth) / stage_.scaleX, float(stage_.screenHeight) / stage_.scaleY};
-  Image image = renderRegion(*display_, area, screen, density, *images_, *fonts_);
+  if (!capturer_) capturer_ = std::make_unique<Capturer>(*images_, *fonts_);
+  Image image = capturer_->region(*display_, area, screen, density);
   if (image.empty()) {
     error("capture failed: " + std::string(SDL_GetError()));
     return image;
