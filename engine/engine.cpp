@@ -8,6 +8,8 @@
 #include "png.h"
 #include "render.h"
 
+#include <cstdint>
+
 namespace eng {
 
 namespace {
@@ -41,8 +43,11 @@ Engine::Engine(EngineOptions options)
     trace_.add(now(), buf);
   });
   scenes_ = std::make_unique<SceneManager>(loop_, *display_);
-  scenes_->setObserver(
-      [this](const std::string& ev, const std::string& name) { trace_.add(now(), "scene " + ev + " " + name); });
+  scenes_->setObserver([this](const std::string& ev, const std::string& name) {
+    trace_.add(now(), "scene " + ev + " " + name);
+    // A hidden scene's sounds go once it has cleaned up, unless the next scene loads them too.
+    if (ev == "hide") loop_.defer([this] { audio_->releaseUnused(); });
+  });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
   std::unique_ptr<AudioBackend> backend;
@@ -57,6 +62,9 @@ Engine::Engine(EngineOptions options)
   ao.play = [this](const std::string& p, bool loop) { trace_.add(now(), std::string("sound ") + (loop ? "loop " : "play ") + p); };
   ao.end = [this](const std::string& p) { trace_.add(now(), "sound end " + p); };
   ao.stopAll = [this] { trace_.add(now(), "sound stop-all"); };
+  ao.pause = [this](const std::string& p, bool paused) {
+    trace_.add(now(), std::string("sound ") + (paused ? "pause " : "resume ") + p);
+  };
   ao.error = [this](const std::string& e) { error(e); };
   audio_->setObserver(ao);
 
@@ -65,14 +73,34 @@ Engine::Engine(EngineOptions options)
                                           [this](const std::string& e) { error(e); }});
 
   photos_ = makeFolderPhotoLibrary(options_.headless ? options_.documents + "/photo-library" : desktopPhotoFolder());
+  ServiceHost host{loop_, *display_,
+                   [this] {
+                     return Rect{(stage_.W - stage_.BW) / 2, (stage_.H - stage_.BH) / 2, stage_.BW, stage_.BH};
+                   },
+                   [this](const std::string& t) { trace_.add(now(), t); },
+                   [this](const std::string& t) { console(t); }, [this](const std::string& t) { error(t); }};
+  // The web pop-ups' layer is made first: alerts draw above it.
+  links_ = std::make_unique<Links>(host, options_.headless ? makeHeadlessLinks() : makeDesktopLinks());
+  dialogs_ = std::make_unique<Dialogs>(host);
+  camera_ = std::make_unique<Camera>(host, *dialogs_,
+                                     options_.headless ? makeHeadlessCamera(loop_, options_.services.camera)
+                                                       : makeDesktopCamera(host));
+  share_ = std::make_unique<Share>(host, options_.headless ? makeHeadlessShare(options_.services.share)
+                                                           : makeDesktopShare());
+
   files_.setWriteObserver([this](const std::string& name) { trace_.add(now(), "file write " + name); });
   loop_.setBeforeDispatch([this] { transitions_.update(); });
   configure(LaunchConfig{});
 }
 
 Engine::~Engine() {
+  closeWindow();
   physics_.reset();
   scenes_.reset();
+  share_.reset();
+  camera_.reset();
+  dialogs_.reset();
+  links_.reset();
   audio_.reset();
   photos_.reset();
   input_.reset();
@@ -135,9 +163,12 @@ void Engine::error(const std::string& text) {
 
 void Engine::start(const std::function<void()>& app) { loop_.dispatch(app); }
 
-void Engine::advanceTo(Ms t) { loop_.advanceTo(t); }
+void Engine::advanceTo(Ms t) {
+  while (window_ && !quit_ && now() < t) windowTurn(t);
+  loop_.advanceTo(t);
+}
 
-void Engine::advance(Ms ms) { loop_.advanceTo(now() + ms); }
+void Engine::advance(Ms ms) { advanceTo(now() + ms); }
 
 bool Engine::screenshot(const std::string& file) {
   transitions_.update();

@@ -22,6 +22,7 @@
 #include "random.h"
 #include "scenes.h"
 #include "scroll.h"
+#include "services.h"
 #include "sheet.h"
 #include "timers.h"
 #include "trace.h"
@@ -35,7 +36,9 @@ struct EngineOptions {
   std::string documents = "documents";
   std::uint64_t seed = 1;
   bool headless = true;
+  ServiceOptions services;  // the headless services' answers
   std::FILE* traceSink = nullptr;  // trace lines are printed here as they happen
+  std::FILE* frameLog = nullptr;   // windowed: one line a presented frame, "TIME_MS WORK_MS"
 };
 
 class Engine {
@@ -71,6 +74,10 @@ class Engine {
   Fonts& fonts() { return *fonts_; }
   Physics& physics() { return *physics_; }
   PhotoLibrary& photoLibrary() { return *photos_; }
+  Dialogs& dialogs() { return *dialogs_; }
+  Camera& camera() { return *camera_; }
+  Links& links() { return *links_; }
+  Share& share() { return *share_; }
   Ms now() const { return loop_.now(); }
 
   // A vertical scroll view in `parent` (see scroll.h).
@@ -117,6 +124,12 @@ class Engine {
   // Windowed: runs until the window is closed. Returns the exit code.
   int runWindow();
   void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+  // Windowed runs driven by a script: while the window is open, advance() and advanceTo() run
+  // the window in real time (drawing, input, sound) until the clock reaches the time asked for.
+  bool openWindow();
+  void closeWindow();
+  bool windowOpen() const { return window_ != nullptr; }
 
  private:
   EngineOptions options_;
@@ -136,7 +149,20 @@ class Engine {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<PhotoLibrary> photos_;
+  std::unique_ptr<Links> links_;
+  std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<Camera> camera_;
+  std::unique_ptr<Share> share_;
   bool quit_ = false;
+  struct Window;
+  struct WindowDeleter {
+    void operator()(Window* w) const;
+  };
+  std::unique_ptr<Window, WindowDeleter> window_;
+  static constexpr Ms kForever = INT64_MAX;
+  // One turn of the window: input, sound reports, the clock moved to real time (never past
+  // `until`), a frame drawn if the picture changed, then a wait for the next frame or input.
+  void windowTurn(Ms until);
 };
 
 // Helpers for the app: the engine of the run.

@@ -75,6 +75,7 @@ void addPlatformOptions(CommandTable& t) {
             }});
   t.option(textOption("--script", [](RunOptions& o) -> std::string& { return o.script; }));
   t.option(textOption("--trace", [](RunOptions& o) -> std::string& { return o.trace; }));
+  t.option(textOption("--frame-log", [](RunOptions& o) -> std::string& { return o.frameLog; }));
   t.option(textOption("--model", [](RunOptions& o) -> std::string& { return o.engine.device.model; }));
   t.option({"--screen", true, "--screen takes WIDTHxHEIGHT, e.g. 768x1024", [](const std::string& v, RunOptions& o) {
               int w = 0, h = 0;
@@ -219,6 +220,7 @@ const CommandTable& commandTable() {
     addPlatformOptions(t);
     addInputCommands(t);
     addPictureCommands(t);
+    addServiceCommands(t);
     return t;
   }();
   return table;
@@ -249,7 +251,8 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
       return std::nullopt;
     }
   }
-  if ((!o.script.empty() || o.monkeySeconds > 0) && !o.engine.headless) o.engine.headless = true;
+  // A script runs in a window, in real time, unless --headless is given; the monkey never does.
+  if (o.monkeySeconds > 0) o.engine.headless = true;
   return o;
 }
 
@@ -283,8 +286,10 @@ int runScript(Engine& e, const std::vector<ScriptCommand>& script, std::string& 
     const CommandRow* row = findCommand(c.verb);
     if (!row) continue;  // parseScript lets no unknown verb through
     std::string why;
+    // Lines already written to a sink need not be kept once the command that watches them is done.
+    if (e.options().traceSink) e.trace().clear();
     Step s = row->run(e, c, why);
-    if (s == Step::Quit) return 0;
+    if (s == Step::Quit || e.quitRequested()) return 0;
     if (s == Step::Fail) {
       error = "script line " + std::to_string(c.line) + ": " + why;
       return 1;
@@ -304,6 +309,7 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
     return Point{x, y};
   };
   while (e.now() < end) {
+    if (e.options().traceSink) e.trace().clear();  // written already; the errors are counted
     int what = rnd.between(1, 10);
     Point p = randomPoint();
     if (what <= 6) {
@@ -369,12 +375,27 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
     }
     opts->engine.traceSink = traceFile;
   }
+  std::FILE* frameLog = nullptr;
+  if (!opts->frameLog.empty()) {
+    frameLog = std::fopen(opts->frameLog.c_str(), "w");
+    if (!frameLog) {
+      std::fprintf(stderr, "picturebook: cannot write frame log %s\n", opts->frameLog.c_str());
+      if (traceFile) std::fclose(traceFile);
+      return 2;
+    }
+    opts->engine.frameLog = frameLog;
+  }
   int rc = 0;
   {
     Engine engine(opts->engine);
     startApp(engine);
     if (script) {
-      rc = runScript(engine, *script, error);
+      if (!opts->engine.headless && !engine.openWindow()) {
+        rc = 1;
+      } else {
+        rc = runScript(engine, *script, error);
+        engine.closeWindow();
+      }
     } else if (opts->monkeySeconds > 0) {
       rc = runMonkey(engine, opts->monkeySeconds, opts->engine.seed, error);
     } else if (!opts->engine.headless) {
@@ -383,6 +404,7 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
     if (rc != 0 && !error.empty()) std::fprintf(stderr, "picturebook: %s\n", error.c_str());
   }
   if (traceFile) std::fclose(traceFile);
+  if (frameLog) std::fclose(frameLog);
   return rc;
 }
 

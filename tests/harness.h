@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,38 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A copy of the generated resources made of links, with some files (paths relative to the
+// resources root) left out (nullopt) or given other content.
+class ResourcesCopy {
+ public:
+  explicit ResourcesCopy(const std::map<std::string, std::optional<std::string>>& changes) : changes_(changes) {
+    mirror(resourcesDir(), dir_.path(), "");
+  }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  void mirror(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& rel) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(from)) {
+      const std::string name = rel + entry.path().filename().string();
+      if (auto c = changes_.find(name); c != changes_.end()) {
+        if (c->second) std::ofstream(to / entry.path().filename(), std::ios::binary) << *c->second;
+        continue;
+      }
+      bool onTheWay = false;
+      for (const auto& [path, text] : changes_) onTheWay = onTheWay || path.rfind(name + "/", 0) == 0;
+      if (onTheWay) {
+        fs::create_directory(to / entry.path().filename());
+        mirror(entry.path(), to / entry.path().filename(), name + "/");
+      } else {
+        fs::create_symlink(fs::absolute(entry.path()), to / entry.path().filename());
+      }
+    }
+  }
+  std::map<std::string, std::optional<std::string>> changes_;
+  TempDir dir_;
 };
 
 inline eng::EngineOptions headlessOptions(const std::string& documents, const std::string& model = "iPad",
