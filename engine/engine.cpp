@@ -103,6 +103,7 @@ Engine::~Engine() {
   links_.reset();
   audio_.reset();
   photos_.reset();
+  capturer_.reset();
   input_.reset();
   display_.reset();
   fonts_.reset();
@@ -207,7 +208,8 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   density = std::min({density, kMaxCaptureSide / area.width, kMaxCaptureSide / area.height});
   Rect screen{-stage_.offsetX / stage_.scaleX, -stage_.offsetY / stage_.scaleY,
               float(stage_.screenWidth) / stage_.scaleX, float(stage_.screenHeight) / stage_.scaleY};
-  Image image = renderRegion(*display_, area, screen, density, *images_, *fonts_);
+  if (!capturer_) capturer_ = std::make_unique<Capturer>(*images_, *fonts_);
+  Image image = capturer_->region(*display_, area, screen, density);
   if (image.empty()) {
     error("capture failed: " + std::string(SDL_GetError()));
     return image;
