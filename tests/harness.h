@@ -117,4 +117,14 @@ inline ProgramRun runProgram(const std::string& args) {
   return r;
 }
 
+// A finger drag from (x, y1) to (x, y2): pressed, moved in ten steps of 16 ms, lifted.
+inline void drag(eng::Engine& e, float x, float y1, float y2) {
+  e.input().pointerDown(x, y1);
+  for (int i = 1; i <= 10; ++i) {
+    e.advance(16);
+    e.input().pointerMove(x, y1 + (y2 - y1) * float(i) / 10);
+  }
+  e.input().pointerUp(x, y2);
+}
+
 }  // namespace test
