@@ -68,7 +68,7 @@ struct Dialogs::Popup {
 
 Dialogs::Dialogs(ServiceHost host) : host_(std::move(host)) {
   EngineOwned owned(host_.loop);
-  layer_ = host_.display.group(host_.display.stage());
+  layer_ = host_.display.group(host_.display.systemLayer());
   layer_.setName("alerts");
 }
 
@@ -283,7 +283,7 @@ std::unique_ptr<ShareBackend> makeHeadlessShare(bool available) { return std::ma
 
 Links::Links(ServiceHost host, std::unique_ptr<LinkBackend> backend) : host_(std::move(host)), backend_(std::move(backend)) {
   EngineOwned owned(host_.loop);
-  layer_ = host_.display.group(host_.display.stage());
+  layer_ = host_.display.group(host_.display.systemLayer());
   layer_.setName("web-popups");
 }
 
@@ -304,10 +304,12 @@ void Links::openWebPopup(Rect area, const std::string& link) {
   panel_.setName("web");
   Box back = box(d, panel_, area, Color{0.12f, 0.12f, 0.14f, 1});
   back.setName("web");
+  back.setProbeName("web");
   back.onTap(swallow);
   back.onTouch(swallowTouch);
   Text t = label(d, panel_, link, 24, Color{1, 1, 1, 1}, area.x + area.width / 2, area.y + area.height / 2);
   t.setName("web");
+  t.setProbeName("web");
   std::string why = "not a web link";
   if (!isWebLink(link) || !backend_->open(link, why)) host_.console("cannot open " + link + ": " + why);
 }

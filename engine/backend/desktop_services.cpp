@@ -135,7 +135,7 @@ class DesktopCamera : public CameraBackend {
     EventLoop::OwnerScope engineOwned(host_.loop, nullptr);
     Display& d = host_.display;
     Rect screen = host_.screen();
-    view_ = d.group(d.stage());
+    view_ = d.group(d.systemLayer());
     view_.setName("camera");
     Box back = d.rect(view_, screen.width, screen.height);
     back.setAnchor(0, 0);
