@@ -15,6 +15,9 @@ struct SDL_Surface;
 
 namespace eng {
 
+// The pixels of a decoded surface as an in-memory image (RGBA); empty when they cannot be read.
+Image imageOfSurface(SDL_Surface* surface);
+
 class Images {
  public:
   explicit Images(std::string resourcesDir) : dir_(std::move(resourcesDir)) {}

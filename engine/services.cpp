@@ -169,19 +169,9 @@ Image readPictureFile(const std::string& file, std::string& error) {
     error = "cannot read picture " + file + ": " + IMG_GetError();
     return {};
   }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  Image img = imageOfSurface(s);
   SDL_FreeSurface(s);
-  if (!rgba) {
-    error = "cannot read picture " + file + ": " + SDL_GetError();
-    return {};
-  }
-  std::vector<std::uint8_t> px(std::size_t(rgba->w) * std::size_t(rgba->h) * 4);
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(&px[std::size_t(y) * std::size_t(rgba->w) * 4],
-                static_cast<const std::uint8_t*>(rgba->pixels) + std::size_t(y) * std::size_t(rgba->pitch),
-                std::size_t(rgba->w) * 4);
-  Image img = Image::pixels(rgba->w, rgba->h, std::move(px));
-  SDL_FreeSurface(rgba);
+  if (img.empty()) error = "cannot read picture " + file + ": " + SDL_GetError();
   return img;
 }
 
