@@ -448,3 +448,33 @@ TEST(HostileLeftovers, KillsDuringSavesLeaveNothingTheNextStartUpKeeps) {
     EXPECT_TRUE(text == big || eng::decodeJson(text).has_value()) << f << ": " << text.size() << " bytes";
   }
 }
+
+// A sound file too short to hold a sound is refused before the mixer decodes it, with one error
+// naming it; under the sanitizers nothing leaks.
+TEST_F(Hostile, SoundFilesTooShortForASoundAreRefusedBeforeDecoding) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;  // after "cannot load sound NAME: "; "" checks only that one error names it
+  };
+  const Case cases[] = {
+      {"empty.mp3", std::string(), "the file holds 0 bytes, too few for a sound"},
+      {"one.wav", "R", "the file holds 1 bytes, too few for a sound"},
+      {"twelve.wav", std::string("RIFF\x04\0\0\0WAVE", 12), "the file holds 12 bytes, too few for a sound"},
+      {"thirteen.mp3", std::string(13, '\x55'), ""},
+  };
+  for (const auto& c : cases) {
+    resource(c.name, c.bytes);
+    e->trace().clear();
+    e->audio().play(e->audio().load(c.name));
+    e->audio().load(c.name);
+    std::vector<std::string> errors = errorsOf(*e);
+    ASSERT_FALSE(errors.empty()) << c.name;
+    const std::string head = "cannot load sound " + std::string(c.name) + ": ";
+    EXPECT_EQ(errors[0].rfind(head, 0), 0u) << errors[0];
+    if (!c.error.empty()) {
+      EXPECT_EQ(errors[0], head + c.error);
+    }
+    EXPECT_EQ(e->audio().length(c.name), 0) << c.name;
+  }
+}
