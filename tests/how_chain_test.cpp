@@ -219,6 +219,8 @@ TEST(HowTwo, ButtonsComeWhileTheHandSlidesAndBackBuildsHowOneAfresh) {
   EXPECT_FLOAT_EQ(hand.x(), app::centerX - 1000);
   r.e.advanceTo(shown + title);
   EXPECT_TRUE(r.back().visible());
+  // Unlike howOne's, these arrows have played since the page was built.
+  EXPECT_NE(r.next().frame(), 1);
   EXPECT_LT(hand.x(), app::centerX);
   EXPECT_TRUE(hand.playing());
   EXPECT_EQ(r.playAt(english("how_2_intro.mp3")), shown + title);
