@@ -421,3 +421,42 @@ TEST(HowChainRoad, ForwardToHowEightAndBackToHowOne) {
   EXPECT_EQ(r.current(), "howOne");
   EXPECT_FALSE(r.back());
 }
+
+// On a screen with letterbox margins above and below the content area, the pages measure from the
+// visible screen's edges: the title slide, howOne's hand picture, howEight's text, howSeven's figures.
+TEST(HowLetterbox, PagesMeasureFromTheVisibleScreen) {
+  const apptest::Device tall{app::DeviceClass::ipad, "iPad", 1200, 1500};
+  {
+    HowRun r(tall);
+    ASSERT_GT(app::BH, app::H + 20);
+    r.go("howOne");
+    r.e.advance(1000);
+    EXPECT_FLOAT_EQ(r.picture("how_1_text.png").y(), screenTop() + 50);
+    EXPECT_FLOAT_EQ(r.picture("how_1_hand.png").contentBounds().y, screenTop() + 80);
+    EXPECT_LT(screenTop(), -10);
+  }
+  {
+    HowRun r(tall);
+    r.go("howEight");
+    EXPECT_FLOAT_EQ(r.picture("how_7_text.png").contentBounds().y, screenTop() + 50);
+  }
+  {
+    HowRun r(tall);
+    r.go("howSeven");
+    const eng::Rect girl = r.picture("how_6_girl_new.png").contentBounds();
+    EXPECT_NEAR(girl.bottom(), app::centerY + app::BH / 2 + 0.2f * girl.height, 0.01);
+  }
+  {
+    // howThree's closing page covers the content area only; the margins keep the lesson's background.
+    HowRun r(tall);
+    r.go("howThree");
+    for (const LessonCase& c : lessons())
+      if (std::string(c.scene) == "howThree") c.reveal(r);
+    ASSERT_TRUE(r.picture("how_3_belong_page.png"));
+    const std::vector<eng::Picture> backgrounds = r.pictures("background.jpg");
+    ASSERT_EQ(backgrounds.size(), 2u);
+    EXPECT_FLOAT_EQ(backgrounds.front().contentBounds().height, app::BH);
+    EXPECT_FLOAT_EQ(backgrounds.back().contentBounds().height, app::H);
+    EXPECT_FLOAT_EQ(backgrounds.back().contentBounds().width, app::W);
+  }
+}
