@@ -15,7 +15,6 @@
 #include "app/scene.h"
 #include "app/sheets.h"
 #include "app_harness.h"
-#include "scenes/parent/area.h"
 
 namespace parenttest {
 
@@ -35,12 +34,10 @@ class ParentWorld {
   explicit ParentWorld(const apptest::Device& d = apptest::devices()[0],
                        const std::function<void(eng::EngineOptions&)>& options = {})
       : world_(d, options), e(world_.engine()) {
-    parentarea::resetNative();
     app::buildSharedSheets();
     app::installScenes();
     app::addScene(e.scenes(), "menu", [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
   }
-  ~ParentWorld() { parentarea::resetNative(); }
   // Replaces a scene by a silent stand-in, so that a road ends at its switch.
   void standIn(const std::string& name) {
     app::addScene(e.scenes(), name, [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
