@@ -3,6 +3,8 @@
 // and the two overlays opened over the page and closed back to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -338,4 +340,53 @@ TEST(ParentsPage, HomeLeavesOnceAlsoWhenRateStopsItsClick) {
     EXPECT_EQ(p.w.count("scene show menu"), 1u);
     EXPECT_EQ(p.w.count("scene hide parent"), 1u);
   }
+  {
+    // A video opened while the home click plays goes with the page: nothing of it stays over the
+    // menu.
+    Page p;
+    eng::Picture tab = p.item("parent_tab3.png");
+    p.view().scrollTo(p.view().scrollY() + (tab.contentBounds().y - app::centerY));
+    p.w.tap(kCorner);
+    p.w.tap(tab);
+    ASSERT_TRUE(p.e.links().webPopupOpen());
+    p.e.advance(p.w.click() * 2);
+    EXPECT_EQ(p.w.current(), "menu");
+    EXPECT_FALSE(p.e.links().webPopupOpen());
+    EXPECT_EQ(p.w.count("web-popup close"), 1u);
+    EXPECT_FALSE(p.item("parent_close.png").alive());
+    for (const eng::Node& n : p.w.everything()) EXPECT_NE(n.kind(), eng::NodeKind::Box) << "the backdrop stayed";
+  }
+}
+
+// The whole area on one road: the gate passed, the page scrolled, the articles and the credits
+// opened over it and closed again, and home back to the menu, each scene shown once per visit.
+TEST(ParentsPage, RoadFromTheGateThroughThePageAndItsOverlaysBackToTheMenu) {
+  parenttest::ParentWorld w;
+  std::filesystem::copy_file(test::resourcesDir() + "/articlesinfo.json", w.documents() + "/articlesinfo.json");
+  w.go("passcode");
+  w.e.advance(10);
+  for (int key : w.gateAnswer()) w.tap(w.picture(asset("bu_" + std::to_string(key) + "_off.png")));
+  w.e.advance(250);
+  ASSERT_EQ(w.current(), "parent");
+
+  for (const char* overlay : {"articles", "cradits"}) {
+    SCOPED_TRACE(overlay);
+    w.revealAndTap("parent", w.picture(asset(std::string(overlay) == "articles" ? "parent_articlebtn.png"
+                                                                                : "parent_creditbtn.png")));
+    ASSERT_EQ(w.overlay(), overlay);
+    if (std::string(overlay) == "articles") {
+      EXPECT_GT(w.texts("articles").size(), 2u);  // the packaged articles
+    }
+    w.tap(eng::Point{50, 50});
+    w.e.advance(w.click());
+    EXPECT_EQ(w.overlay(), "");
+  }
+  w.scrollViewOf("parent").scrollTo(0);
+  w.tap(eng::Point{50, 50});
+  w.e.advance(w.click());
+  EXPECT_EQ(w.current(), "menu");
+  for (const char* scene : {"passcode", "parent", "articles", "cradits", "menu"})
+    EXPECT_EQ(w.count("scene show " + std::string(scene)), 1u) << scene;
+  EXPECT_EQ(w.count("error"), 0u);
+  EXPECT_EQ(w.e.scenes().loadedScenes().size(), 1u);
 }

@@ -220,6 +220,13 @@ class Parent : public app::SceneBase {
     e.dialogs().alert("Error!", "Device does not support.", {"OK"});
   }
 
+  // cleanUp also closes a video pop-up that is still open (a tab tapped while the home click
+  // played), so that it never stays over the next scene.
+  void cancelLists() override {
+    SceneBase::cancelLists();
+    if (videoOpen_) closeVideo();
+  }
+
   // The video pop-up: a backdrop over everything on the screen, the web pop-up and its close picture.
   void openVideo(int tab) {
     eng::Display& display = eng::engine().display();
@@ -228,21 +235,32 @@ class Parent : public app::SceneBase {
     backdrop.setPosition(app::centerX, app::centerY);
     app::inputBlocker(backdrop);
     addExtra(backdrop);
+    videoOpen_ = true;
     eng::engine().links().openWebPopup(eng::Rect{70, 70, app::W - 140, app::H - 140},
                                        OutsideLinks::videoPages[tab - 1]);
     eng::Picture close = display.picture(eng::Group(), asset("parent_close.png"), 70, 58);
     close.setPosition(app::W - 30, 30);
     addExtra(close);
-    close.onTap([backdrop, close](eng::Node, const eng::TapEvent&) mutable {
-      backdrop.remove();
-      close.remove();
-      eng::engine().links().closeWebPopup();
+    backdrop_ = backdrop;
+    close_ = close;
+    close.onTap([this](eng::Node, const eng::TapEvent&) {
+      closeVideo();
       return true;
     });
   }
 
+  void closeVideo() {
+    backdrop_.remove();
+    close_.remove();
+    videoOpen_ = false;
+    eng::engine().links().closeWebPopup();
+  }
+
   eng::Picture shareButton_;
   float tabOneHeight_ = 0;
+  bool videoOpen_ = false;
+  eng::Box backdrop_;
+  eng::Picture close_;
 };
 
 const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); });
