@@ -9,13 +9,14 @@
 
 namespace parentarea {
 
-// The outside links, fixed here and never built from input.
+// The outside links, fixed here and never built from input. The store pages and the website are
+// placeholders until the app has its own.
 struct OutsideLinks {
   static inline const std::string androidStorePage =
-      "https://play.google.com/store/apps/details?id=org.bodysafety.picturebook";
-  static inline const std::string appleStorePage = "https://apps.apple.com/app/id1000000001";
+      "https://play.google.com/store/apps/details?id=org.example.picturebook";
+  static inline const std::string appleStorePage = "https://apps.apple.com/app/id0000000000";
   static inline const std::string appleReviewPage =
-      "https://apps.apple.com/app/id1000000001?action=write-review";
+      "https://apps.apple.com/app/id0000000000?action=write-review";
   static inline const std::string websiteLink = "https://www.example.org/";
   static inline const std::string websiteLabel = "www.example.org";
   static inline const std::string videoPages[5] = {
