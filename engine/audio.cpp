@@ -136,6 +136,7 @@ void Audio::pause(PlayHandle h) {
   PlayInfo& p = it->second;
   p.paused = true;
   backend_->pause(h.id);
+  if (observer_.pause) observer_.pause(sounds_[std::size_t(p.sound)].path, true);
   if (p.endEvent) {
     loop_.cancel(p.endEvent);
     p.endEvent = 0;
@@ -149,6 +150,7 @@ void Audio::resume(PlayHandle h) {
   PlayInfo& p = it->second;
   p.paused = false;
   backend_->resume(h.id);
+  if (observer_.pause) observer_.pause(sounds_[std::size_t(p.sound)].path, false);
   if (!backend_->realtime() && !p.loop) {
     p.endsAt = loop_.now() + p.remaining;
     int id = h.id;

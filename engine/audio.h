@@ -57,6 +57,7 @@ class Audio {
     std::function<void(const std::string& path, bool loop)> play;
     std::function<void(const std::string& path)> end;
     std::function<void()> stopAll;
+    std::function<void(const std::string& path, bool paused)> pause;  // a pause, or a resume
     std::function<void(const std::string&)> error;
   };
 

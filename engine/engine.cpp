@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "png.h"
@@ -50,6 +51,10 @@ Engine::Engine(EngineOptions options)
   });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
+  // SDL would turn SIGINT and SIGTERM into a quit event, which only a window reads: a headless
+  // run keeps their default action, so it ends at once with the signal's usual status. The trace
+  // is flushed line by line, so what it holds is already written.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options_.headless ? "1" : "0");
   std::unique_ptr<AudioBackend> backend;
   if (!options_.headless) {
     std::string why;
@@ -62,6 +67,9 @@ Engine::Engine(EngineOptions options)
   ao.play = [this](const std::string& p, bool loop) { trace_.add(now(), std::string("sound ") + (loop ? "loop " : "play ") + p); };
   ao.end = [this](const std::string& p) { trace_.add(now(), "sound end " + p); };
   ao.stopAll = [this] { trace_.add(now(), "sound stop-all"); };
+  ao.pause = [this](const std::string& p, bool paused) {
+    trace_.add(now(), std::string("sound ") + (paused ? "pause " : "resume ") + p);
+  };
   ao.error = [this](const std::string& e) { error(e); };
   audio_->setObserver(ao);
 
@@ -101,6 +109,7 @@ Engine::~Engine() {
   links_.reset();
   audio_.reset();
   photos_.reset();
+  capturer_.reset();
   input_.reset();
   display_.reset();
   fonts_.reset();
@@ -141,7 +150,9 @@ SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string&
   }
   for (std::size_t i = 0; i < sheet->frames.size(); ++i) {
     const SheetFrame& f = sheet->frames[i];
-    if (f.x < 0 || f.y < 0 || f.x + f.width > img.width || f.y + f.height > img.height) {
+    // In 64 bits: a frame's numbers each fit an int, their sums need not.
+    auto beyond = [](int at, int length, int limit) { return std::int64_t(at) + length > limit; };
+    if (f.x < 0 || f.y < 0 || beyond(f.x, f.width, img.width) || beyond(f.y, f.height, img.height)) {
       error("sheet " + descriptorName + ": frame " + std::to_string(i + 1) + " lies outside its image");
       return nullptr;
     }
@@ -205,7 +216,8 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   density = std::min({density, kMaxCaptureSide / area.width, kMaxCaptureSide / area.height});
   Rect screen{-stage_.offsetX / stage_.scaleX, -stage_.offsetY / stage_.scaleY,
               float(stage_.screenWidth) / stage_.scaleX, float(stage_.screenHeight) / stage_.scaleY};
-  Image image = renderRegion(*display_, area, screen, density, *images_, *fonts_);
+  if (!capturer_) capturer_ = std::make_unique<Capturer>(*images_, *fonts_);
+  Image image = capturer_->region(*display_, area, screen, density);
   if (image.empty()) {
     error("capture failed: " + std::string(SDL_GetError()));
     return image;

@@ -30,6 +30,8 @@
 
 namespace eng {
 
+class Capturer;
+
 struct EngineOptions {
   DeviceProfile device;
   std::string resources = "resources";
@@ -149,6 +151,7 @@ class Engine {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<PhotoLibrary> photos_;
+  std::unique_ptr<Capturer> capturer_;
   std::unique_ptr<Links> links_;
   std::unique_ptr<Dialogs> dialogs_;
   std::unique_ptr<Camera> camera_;

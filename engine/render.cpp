@@ -17,15 +17,17 @@ constexpr Ms kKeepUnused = 3000;  // ms a texture stays after it was last drawn
 }
 
 Painter::~Painter() {
-  for (auto& [k, t] : textures_)
-    if (t.texture) SDL_DestroyTexture(t.texture);
+  for (auto* cache : {&textures_, &memoryTextures_})
+    for (auto& [k, t] : *cache)
+      if (t.texture) SDL_DestroyTexture(t.texture);
   for (auto& [k, t] : texts_)
     if (t.texture) SDL_DestroyTexture(t.texture);
 }
 
-const Painter::Tex& Painter::cached(const std::string& key, Ms now, const std::function<SDL_Surface*()>& decode) {
-  auto it = textures_.find(key);
-  if (it == textures_.end()) {
+const Painter::Tex& Painter::cached(std::map<std::string, Tex>& cache, const std::string& key, Ms now,
+                                    const std::function<SDL_Surface*()>& decode) {
+  auto it = cache.find(key);
+  if (it == cache.end()) {
     Tex t;
     // The decoded pixels are needed only to make the texture; they go at once.
     if (SDL_Surface* s = decode()) {
@@ -35,19 +37,20 @@ const Painter::Tex& Painter::cached(const std::string& key, Ms now, const std::f
       t.height = s->h;
       SDL_FreeSurface(s);
     }
-    it = textures_.emplace(key, t).first;
+    it = cache.emplace(key, t).first;
   }
   it->second.lastUsed = now;
+  it->second.lastFrame = frame_;
   return it->second;
 }
 
 const Painter::Tex& Painter::fileTexture(const std::string& path, Ms now) {
-  return cached("file:" + path, now, [&] { return images_.take(images_.drawnFile(path)); });
+  return cached(textures_, "file:" + path, now, [&] { return images_.take(images_.drawnFile(path)); });
 }
 
 const Painter::Tex& Painter::texture(const Image& image, Ms now) {
   if (!image.inMemory()) return fileTexture(image.path(), now);
-  return cached(image.key(), now, [&]() -> SDL_Surface* {
+  return cached(memoryTextures_, image.key(), now, [&]() -> SDL_Surface* {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width(), image.height(), 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
     const auto& px = image.rgba();
@@ -60,6 +63,14 @@ const Painter::Tex& Painter::texture(const Image& image, Ms now) {
 }
 
 void Painter::evict(Ms now) {
+  for (auto it = memoryTextures_.begin(); it != memoryTextures_.end();) {
+    if (it->second.lastFrame + 1 < frame_) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = memoryTextures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (now - lastEvict_ < 1000) return;
   lastEvict_ = now;
   auto sweep = [now](auto& textures) {
@@ -78,8 +89,9 @@ void Painter::evict(Ms now) {
 
 std::size_t Painter::textureBytes() const {
   std::size_t total = 0;
-  for (const auto& [key, t] : textures_)
-    if (t.texture) total += std::size_t(t.width) * std::size_t(t.height) * 4;
+  for (const auto* cache : {&textures_, &memoryTextures_})
+    for (const auto& [key, t] : *cache)
+      if (t.texture) total += std::size_t(t.width) * std::size_t(t.height) * 4;
   return total;
 }
 
@@ -147,6 +159,7 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
 
 void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer) {
   Ms now = display.now();
+  ++frame_;
   evict(now);
   const Rect* lastClip = nullptr;
   SDL_RenderSetClipRect(r_, &bounds);
@@ -248,43 +261,54 @@ bool renderToPng(const Display& display, const StageMetrics& stage, Images& imag
 
 namespace eng {
 
-Image renderRegion(const Display& display, const Rect& area, const Rect& screen, float density, Images& images,
-                   Fonts& fonts) {
-  int w = std::max(1, int(std::lround(area.width * density)));
-  int h = std::max(1, int(std::lround(area.height * density)));
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) return Image();
-  SDL_FillRect(surface, nullptr, 0);  // transparent
-  Affine toPixels{density, 0, 0, density, -area.x * density, -area.y * density};
-  // Only the visible screen is drawn; the rest of the rectangle stays transparent.
-  Point s0 = toPixels.apply({screen.x, screen.y}), s1 = toPixels.apply({screen.right(), screen.bottom()});
-  int l = std::clamp(int(std::lround(s0.x)), 0, w), t = std::clamp(int(std::lround(s0.y)), 0, h);
-  int r = std::clamp(int(std::lround(s1.x)), 0, w), b = std::clamp(int(std::lround(s1.y)), 0, h);
-  SDL_Rect bounds{l, t, r - l, b - t};
-  bool ok = false;
-  if (bounds.w > 0 && bounds.h > 0) {
-    if (SDL_Renderer* rr = SDL_CreateSoftwareRenderer(surface)) {
-      {
-        Painter painter(rr, images, fonts);
-        painter.drawTree(display, toPixels, bounds, false);
-        SDL_RenderPresent(rr);
+Capturer::~Capturer() { drop(); }
+
+void Capturer::drop() {
+  painter_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  renderer_ = nullptr;
+  surface_ = nullptr;
+}
+
+Image Capturer::region(const Display& display, const Rect& area, const Rect& screen, float density) {
+  const int w = std::max(1, int(std::lround(area.width * density)));
+  const int h = std::max(1, int(std::lround(area.height * density)));
+  std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 0);  // transparent
+  // The part of the rectangle on the screen, in the picture's pixels.
+  auto px = [&](float v, float origin) { return int(std::lround((v - origin) * density)); };
+  const int l = std::clamp(px(screen.x, area.x), 0, w), t = std::clamp(px(screen.y, area.y), 0, h);
+  const int r = std::clamp(px(screen.right(), area.x), 0, w), b = std::clamp(px(screen.bottom(), area.y), 0, h);
+  if (r > l && b > t) {
+    // The screen is drawn into a surface of its own size, of which the part in the rectangle is read.
+    const int sw = std::max(1, int(std::ceil(screen.width * density)) + 1);
+    const int sh = std::max(1, int(std::ceil(screen.height * density)) + 1);
+    if (!surface_ || surface_->w != sw || surface_->h != sh) {
+      drop();
+      surface_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
+      renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+      if (!renderer_) {
+        drop();
+        return Image();
       }
-      SDL_DestroyRenderer(rr);
-      ok = true;
+      painter_ = std::make_unique<Painter>(renderer_, images_, fonts_);
     }
-  } else {
-    ok = true;  // wholly off the screen: a transparent picture
+    // Content to surface pixels: the rectangle's on-screen part lands at the same pixels it has
+    // in the picture, shifted by where the screen starts within the rectangle.
+    const float ox = float(px(screen.x, area.x)), oy = float(px(screen.y, area.y));
+    Affine toPixels{density, 0, 0, density, -area.x * density - ox, -area.y * density - oy};
+    SDL_Rect bounds{l - int(ox), t - int(oy), r - l, b - t};
+    SDL_FillRect(surface_, &bounds, 0);
+    painter_->drawTree(display, toPixels, bounds, false);
+    SDL_RenderPresent(renderer_);
+    const std::size_t row = std::size_t(r - l) * 4;
+    for (int y = t; y < b; ++y)
+      std::memcpy(rgba.data() + (std::size_t(y) * std::size_t(w) + std::size_t(l)) * 4,
+                  static_cast<const Uint8*>(surface_->pixels) + std::size_t(y - int(oy)) * std::size_t(surface_->pitch) +
+                      std::size_t(l - int(ox)) * 4,
+                  row);
   }
-  std::vector<std::uint8_t> rgba;
-  if (ok) {
-    rgba.resize(std::size_t(w) * std::size_t(h) * 4);
-    const std::size_t row = std::size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-      std::memcpy(rgba.data() + std::size_t(y) * row,
-                  static_cast<const Uint8*>(surface->pixels) + std::size_t(y) * std::size_t(surface->pitch), row);
-  }
-  SDL_FreeSurface(surface);
-  return ok ? Image::pixels(w, h, std::move(rgba), density) : Image();
+  return Image::pixels(w, h, std::move(rgba), density);
 }
 
 }  // namespace eng

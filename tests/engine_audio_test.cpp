@@ -63,6 +63,10 @@ TEST_F(AudioTest, PausedTimeDoesNotCount) {
   a.resume(h);  // not paused: nothing
   e.advance(len);
   EXPECT_EQ(end, len + 1000);
+  // A pause and a resume are traced once each; repeats that change nothing are not.
+  EXPECT_EQ(test::traceOf(e, "sound"),
+            (std::vector<std::string>{"0 sound play " + click, "5 sound pause " + click, "1005 sound resume " + click,
+                                      std::to_string(len + 1000) + " sound end " + click}));
 }
 
 TEST_F(AudioTest, MissingSoundIsReportedAndCompletesOnTheNextTurn) {

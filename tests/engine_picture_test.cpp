@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/png.h"
+#include "engine/render.h"
 #include "harness.h"
 
 using namespace eng;
@@ -262,4 +263,27 @@ TEST_F(PictureTest, SystemLayerLiesAboveTheStageTakesTapsFirstAndIsNotCaptured) 
   EXPECT_EQ(alert.parent(), sys);
   EXPECT_EQ(e.probe(120, 120), (std::vector<std::string>{"rect", "rect"}));
   EXPECT_EQ(at(e.capture({100, 100, 10, 10}), 5, 5), kRed);
+}
+
+TEST_F(PictureTest, TexturesOfPicturesInMemoryGoOnceAFrameNoLongerDrawsThem) {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(target, nullptr);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_NE(r, nullptr);
+  {
+    Painter painter(r, e.images(), e.fonts());
+    // A live picture: a new 100 x 100 image every frame, as a camera view shows.
+    Picture live = d.picture(Group(), solid(100, 100, kRed));
+    for (int frame = 0; frame < 20; ++frame) {
+      live.setImage(solid(100, 100, frame % 2 ? kRed : kBlue));
+      painter.draw(d, e.stage());
+    }
+    EXPECT_LE(painter.textureBytes(), 2u * 100 * 100 * 4);
+    live.remove();
+    painter.draw(d, e.stage());
+    painter.draw(d, e.stage());
+    EXPECT_EQ(painter.textureBytes(), 0u);
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
 }
