@@ -324,7 +324,9 @@ TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
   bool noDevice = true;
   for (int i = 0; i < 16; ++i)
     if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) noDevice = false;
-  if (noDevice) EXPECT_FALSE(e.camera().hasCamera());
+  if (noDevice) {
+    EXPECT_FALSE(e.camera().hasCamera());
+  }
   int answer = 0;
   e.start([&] {
     e.dialogs().alert("Oops!", "This device Does not Support Camera", {"OK"}, [&](int b) {
