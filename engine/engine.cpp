@@ -84,7 +84,8 @@ Engine::Engine(EngineOptions options)
                      return Rect{(stage_.W - stage_.BW) / 2, (stage_.H - stage_.BH) / 2, stage_.BW, stage_.BH};
                    },
                    [this](const std::string& t) { trace_.add(now(), t); },
-                   [this](const std::string& t) { console(t); }, [this](const std::string& t) { error(t); }};
+                   [this](const std::string& t) { console(t); }, [this](const std::string& t) { error(t); },
+                   [this] { input_->pointerCancel(); }};
   // The web pop-ups' layer is made first: alerts draw above it.
   links_ = std::make_unique<Links>(host, options_.headless ? makeHeadlessLinks() : makeDesktopLinks());
   dialogs_ = std::make_unique<Dialogs>(host);

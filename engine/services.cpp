@@ -94,6 +94,8 @@ void Dialogs::permission(const std::string& name, std::function<void(bool)> done
 
 void Dialogs::show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                    std::function<void(int)> done) {
+  // A finger that was dragging something loses it, as it does when the system shows a pop-up.
+  if (host_.cancelTouch) host_.cancelTouch();
   auto p = std::make_unique<Popup>();
   p->done = Callback<void(int)>(host_.loop, std::move(done));  // held for the caller's owner
   EngineOwned owned(host_.loop);
@@ -164,9 +166,9 @@ Image generatedPhoto(int w, int h) {
     for (int x = 0; x < w; ++x) {
       std::uint8_t* p = &px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
       bool edge = x < 8 || y < 8 || x >= w - 8 || y >= h - 8;
-      p[0] = edge ? 255 : std::uint8_t(60 + 150 * x / w);
-      p[1] = edge ? 255 : std::uint8_t(90 + 120 * y / h);
-      p[2] = edge ? 255 : 170;
+      p[0] = std::uint8_t(edge ? 255 : 60 + 150 * x / w);
+      p[1] = std::uint8_t(edge ? 255 : 90 + 120 * y / h);
+      p[2] = std::uint8_t(edge ? 255 : 170);
       p[3] = 255;
     }
   return Image::pixels(w, h, std::move(px));

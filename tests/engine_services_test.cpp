@@ -100,6 +100,30 @@ TEST_F(Services, AlertIsModalWhileTimersGoOnAndItsButtonClosesIt) {
   EXPECT_EQ(screen.taps, 1);
 }
 
+TEST_F(Services, AnAlertCancelsATouchInProgress) {
+  auto owner = std::make_shared<Owner>("screen");
+  std::vector<TouchPhase> phases;
+  e().start([&] {
+    EventLoop::OwnerScope scope(e().loop(), owner);
+    Box dragged = e().display().rect(e().display().sceneLayer(), 100, 100);
+    dragged.setPosition(200, 200);
+    dragged.onTouch([&](Node n, const TouchEvent& t) {
+      phases.push_back(t.phase);
+      if (t.phase == TouchPhase::Began) e().input().setFocus(n);
+      return true;
+    });
+    e().timers().after(100, [&] { e().dialogs().alert("Oops!", "message", {"OK"}); });
+  });
+  e().input().pointerDown(200, 200);
+  e().advance(50);
+  e().input().pointerMove(220, 220);
+  e().advance(100);  // the alert opens here
+  e().input().pointerMove(240, 240);
+  e().input().pointerUp(240, 240);
+  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Cancelled}));
+  EXPECT_EQ(e().dialogs().open(), 1);
+}
+
 TEST_F(Services, ScriptPressesTheTopAlertsButtons) {
   std::vector<int> answers;
   e().start([&] {
@@ -300,7 +324,9 @@ TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
   bool noDevice = true;
   for (int i = 0; i < 16; ++i)
     if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) noDevice = false;
-  if (noDevice) EXPECT_FALSE(e.camera().hasCamera());
+  if (noDevice) {
+    EXPECT_FALSE(e.camera().hasCamera());
+  }
   int answer = 0;
   e.start([&] {
     e.dialogs().alert("Oops!", "This device Does not Support Camera", {"OK"}, [&](int b) {
