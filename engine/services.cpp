@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,7 +104,16 @@ void Dialogs::show(const std::string& title, const std::string& message, std::ve
   Box shade = box(d, p->group, screen, Color{0, 0, 0, 0.35f});
   shade.onTap(swallow);
   shade.onTouch(swallowTouch);
-  const float w = 600, h = 260;
+  // Wide enough for its texts, within the screen.
+  auto textWidth = [&](const std::string& t, float size) {
+    if (!d.services().measureText) return 0.f;
+    TextStyle st;
+    st.font = kPanelFont;
+    st.size = size;
+    return float(d.services().measureText(st, t).width);
+  };
+  float w = std::min(screen.width - 40, std::max({600.f, textWidth(title, 32) + 60, textWidth(message, 24) + 60}));
+  const float h = 260;
   float cx = screen.x + screen.width / 2, cy = screen.y + screen.height / 2;
   Rect panel{cx - w / 2, cy - h / 2, w, h};
   box(d, p->group, panel, Color{0.96f, 0.96f, 0.96f, 1});
@@ -293,12 +303,12 @@ void Links::openWebPopup(Rect area, const std::string& link) {
   panel_ = d.group(layer_);
   panel_.setName("web");
   Box back = box(d, panel_, area, Color{0.12f, 0.12f, 0.14f, 1});
-  back.setName("web");
   back.setProbeName("web");
   back.onTap(swallow);
   back.onTouch(swallowTouch);
-  Text t = label(d, panel_, link, 24, Color{1, 1, 1, 1}, area.x + area.width / 2, area.y + area.height / 2);
-  t.setName("web");
+  // The page's address along the top, as a browser's address bar shows it.
+  Text t = label(d, panel_, link, 22, Color{1, 1, 1, 1}, area.x + 16, area.y + 24);
+  t.setAnchor(0, 0.5f);
   t.setProbeName("web");
   std::string why = "not a web link";
   if (!isWebLink(link) || !backend_->open(link, why)) host_.console("cannot open " + link + ": " + why);

@@ -6,8 +6,9 @@
 // from the runner's options (`--camera`, `--share`) and script commands (`camera ...`,
 // `camera-result ...`, `alert-button N`), which this module adds to the runner's table.
 //
-// Alerts, the permission pop-up and the web pop-up are drawn by the engine itself, on the stage
-// above every scene, in a window and headless alike. An alert is modal: while one is up, taps and
+// Alerts, the permission pop-up, the web pop-up and the camera view are drawn by the engine
+// itself, in the display's system layer above every scene (left out of screen captures), in a
+// window and headless alike. An alert is modal: while one is up, taps and
 // touches reach only its buttons, while timers, sprites and sounds go on. A listener given to a
 // service is held with its owner's guard: a scene that is gone hears nothing.
 //

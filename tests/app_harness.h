@@ -40,10 +40,12 @@ inline const app::ByClass<Device>& devices() {
 
 class World {
  public:
-  explicit World(const Device& d = devices()[0], const std::string& resources = test::resourcesDir())
-      : World(d.model, d.pixelW, d.pixelH, resources) {}
-  World(const std::string& model, int pixelW, int pixelH, const std::string& resources = test::resourcesDir())
-      : engine_(withResources(test::headlessOptions(docs_.path(), model, pixelW, pixelH), resources)) {
+  explicit World(const Device& d = devices()[0]) : World(d.model, d.pixelW, d.pixelH) {}
+  // The same device with further options of its own (platform name, target store, services).
+  World(const Device& d, const std::function<void(eng::EngineOptions&)>& options)
+      : World(d.model, d.pixelW, d.pixelH, options) {}
+  World(const std::string& model, int pixelW, int pixelH, const std::function<void(eng::EngineOptions&)>& options = {})
+      : engine_(withOptions(test::headlessOptions(docs_.path(), model, pixelW, pixelH), options)) {
     app::configureLaunch(engine_);
     app::resetData();
     app::setStageMetrics(engine_.stage());
@@ -52,8 +54,8 @@ class World {
   const std::string& documents() const { return docs_.path(); }
 
  private:
-  static eng::EngineOptions withResources(eng::EngineOptions o, const std::string& resources) {
-    o.resources = resources;
+  static eng::EngineOptions withOptions(eng::EngineOptions o, const std::function<void(eng::EngineOptions&)>& options) {
+    if (options) options(o);
     return o;
   }
   test::TempDir docs_;
