@@ -201,9 +201,6 @@ std::string stem(const std::string& path) {
   return s.substr(0, s.rfind('.'));
 }
 
-// The largest capture, in pixels a side: a rectangle dragged far off gives a picture at a lower
-// density rather than an allocation without bound.
-constexpr float kMaxCaptureSide = 8192;
 
 }  // namespace
 
@@ -217,7 +214,10 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   }
   transitions_.update();
   float density = std::max(stage_.scaleX, stage_.scaleY);
-  density = std::min({density, kMaxCaptureSide / area.width, kMaxCaptureSide / area.height});
+  // A rectangle dragged far off gives a picture at a lower density, within the limits of any
+  // picture, rather than an allocation without bound.
+  density = std::min({density, float(kMaxPictureSide) / area.width, float(kMaxPictureSide) / area.height,
+                      float(0.999 * std::sqrt(double(kMaxPicturePixels) / (double(area.width) * double(area.height))))});
   Rect screen{-stage_.offsetX / stage_.scaleX, -stage_.offsetY / stage_.scaleY,
               float(stage_.screenWidth) / stage_.scaleX, float(stage_.screenHeight) / stage_.scaleY};
   if (!capturer_) capturer_ = std::make_unique<Capturer>(*images_, *fonts_);

@@ -305,3 +305,16 @@ TEST_F(PictureTest, PopUpsLieInTheSystemLayerAboveLaterStageObjectsAndOutOfCaptu
   Image shot = e.capture({0, 0, 1024, 768});
   for (auto [x, y] : {std::pair{200, 100}, std::pair{512, 384}}) EXPECT_EQ(at(shot, x, y), (Rgba{0, 0, 0, 255}));
 }
+
+TEST_F(PictureTest, AHugeCaptureComesBackWithinThePictureLimits) {
+  box(0, 0, 1024, 768, {1, 0, 0, 1});
+  Image shot = e.capture({-20000, -20000, 60000, 40000});
+  ASSERT_FALSE(shot.empty());
+  EXPECT_LE(shot.width(), kMaxPictureSide);
+  EXPECT_LE((long long)shot.width() * shot.height(), kMaxPicturePixels);
+  EXPECT_NEAR(shot.contentWidth(), 60000, 60000 * 0.01);
+  EXPECT_NEAR(shot.contentHeight(), 40000, 40000 * 0.01);
+  // The screen lies in its middle, still drawn.
+  int x = int((20000 + 512) * shot.density()), y = int((20000 + 384) * shot.density());
+  EXPECT_EQ(at(shot, x, y), kRed);
+}
