@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "png.h"
@@ -50,6 +51,10 @@ Engine::Engine(EngineOptions options)
   });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
+  // SDL would turn SIGINT and SIGTERM into a quit event, which only a window reads: a headless
+  // run keeps their default action, so it ends at once with the signal's usual status. The trace
+  // is flushed line by line, so what it holds is already written.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options_.headless ? "1" : "0");
   std::unique_ptr<AudioBackend> backend;
   if (!options_.headless) {
     std::string why;
@@ -144,7 +149,9 @@ SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string&
   }
   for (std::size_t i = 0; i < sheet->frames.size(); ++i) {
     const SheetFrame& f = sheet->frames[i];
-    if (f.x < 0 || f.y < 0 || f.x + f.width > img.width || f.y + f.height > img.height) {
+    // In 64 bits: a frame's numbers each fit an int, their sums need not.
+    auto beyond = [](int at, int length, int limit) { return std::int64_t(at) + length > limit; };
+    if (f.x < 0 || f.y < 0 || beyond(f.x, f.width, img.width) || beyond(f.y, f.height, img.height)) {
       error("sheet " + descriptorName + ": frame " + std::to_string(i + 1) + " lies outside its image");
       return nullptr;
     }

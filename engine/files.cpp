@@ -26,6 +26,12 @@ std::string Files::path(const std::string& name, Dir dir) const {
   return (dir == Dir::Resources ? resources_ : documents_) + "/" + name;
 }
 
+bool Files::exists(const std::string& name, Dir dir) const {
+  std::string p = path(name, dir);
+  std::error_code ec;
+  return !p.empty() && fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
 bool Files::canOpen(const std::string& name, Dir dir) const {
   std::string p = path(name, dir);
   if (p.empty()) return false;

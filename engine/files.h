@@ -20,6 +20,8 @@ class Files {
   // Full path of a name, or "" when the name is not acceptable.
   std::string path(const std::string& name, Dir dir) const;
 
+  // Whether something of that name exists, readable or not.
+  bool exists(const std::string& name, Dir dir) const;
   // Whether the file exists and can be opened for reading.
   bool canOpen(const std::string& name, Dir dir) const;
   std::optional<std::string> read(const std::string& name, Dir dir) const;

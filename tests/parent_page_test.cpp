@@ -39,7 +39,15 @@ class Page {
   }
   eng::Picture item(const std::string& file) { return w.picture(asset(file)); }
   eng::Rect local(const std::string& file) { return item(file).localBounds(); }
-  void tapItem(const std::string& file) { w.tap(item(file)); }
+  // Scrolls the item into sight and taps it; the fixed buttons are tapped where they are.
+  void tapItem(const std::string& file) {
+    if (file == "parent_share.png")
+      w.tap(item(file));
+    else
+      w.revealAndTap("parent", item(file));
+  }
+  void tapBand() { w.revealAndTap("parent", band()); }
+  eng::ScrollView view() { return w.scrollViewOf("parent"); }
   eng::Node band() {
     for (const eng::Node& n : w.objectsOf("parent"))
       if (n.kind() == eng::NodeKind::Box && n.hasTap()) return n;
@@ -165,9 +173,10 @@ TEST(ParentsPage, VideoTabsOpenTheirPageOverABackdropThatSwallowsTaps) {
   const std::string area = "70 70 " + number(app::W - 140) + " " + number(app::H - 140);
   for (int tab = 1; tab <= 5; ++tab) {
     SCOPED_TRACE(tab);
-    const eng::Rect before = p.item("parent_bg.png").contentBounds();
     const std::size_t opens = p.w.count("web-popup open");
     p.tapItem("parent_tab" + std::to_string(tab) + ".png");
+    const float scrolled = p.view().scrollY();
+    ASSERT_GT(scrolled, 0);
     ASSERT_EQ(p.w.count("web-popup open"), opens + 1);
     EXPECT_EQ(p.lines("web-popup open").back(), "web-popup open " + Links::videoPages[tab - 1] + " " + area);
     eng::Picture close = p.item("parent_close.png");
@@ -192,8 +201,7 @@ TEST(ParentsPage, VideoTabsOpenTheirPageOverABackdropThatSwallowsTaps) {
     p.w.tap(close);
     EXPECT_EQ(p.w.count("web-popup close"), std::size_t(tab));
     EXPECT_FALSE(p.item("parent_close.png").alive());
-    const eng::Rect after = p.item("parent_bg.png").contentBounds();
-    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(p.view().scrollY(), scrolled);
   }
   // The page takes taps again.
   p.w.tap(kCorner);
@@ -262,12 +270,45 @@ TEST(ParentsPage, ShareSheetAnchorIsTheInPageButtonKeptOnTheScreen) {
   EXPECT_NEAR(seen.anchor.width, button.width, 0.01f);
   EXPECT_NEAR(seen.anchor.height, button.height, 0.01f);
   EXPECT_NEAR(seen.anchor.bottom(), screenBottom, 0.01f);
+
+  // Scrolled into sight, the button's own box is the anchor, for the fixed button too.
+  p.view().scrollTo(p.view().scrollY() + (button.y - app::centerY));
+  const eng::Rect shown = p.item("parent_sharebtn.png").contentBounds();
+  ASSERT_LT(shown.bottom(), screenBottom);
+  p.tapItem("parent_share.png");
+  EXPECT_NEAR(seen.anchor.y, shown.y, 0.01f);
+  EXPECT_NEAR(seen.anchor.x, shown.x, 0.01f);
+  seen = {};
+  p.tapItem("parent_sharebtn.png");
+  EXPECT_NEAR(seen.anchor.y, p.item("parent_sharebtn.png").contentBounds().y, 0.01f);
+}
+
+// Dragged, only the page moves: scrolled to the top its first item lies 50 below the top of the
+// screen, scrolled to the end 100 of free space follow the footer; the fixed buttons stay put.
+TEST(ParentsPage, DragScrollsThePageBetweenItsEnds) {
+  for (app::DeviceClass cls : {app::DeviceClass::ipad, app::DeviceClass::otherUpTo860}) {
+    SCOPED_TRACE(app::deviceClassName(cls));
+    Page p(apptest::devices()[app::classIndex(cls)]);
+    const eng::Rect home = p.item("homebtn.png").contentBounds();
+    const eng::Rect share = p.item("parent_share.png").contentBounds();
+    for (int i = 0; i < 12; ++i) p.w.drag(app::centerX, app::H - 50, 100);  // far past the end
+    EXPECT_FLOAT_EQ(p.view().scrollY(), p.view().scrollRange());
+    EXPECT_GT(p.view().scrollRange(), 0);
+    EXPECT_NEAR(p.item("parent_copyright.png").contentBounds().bottom(), app::H - 100, 0.01f);
+    EXPECT_EQ(p.item("homebtn.png").contentBounds().y, home.y);
+    EXPECT_EQ(p.item("parent_share.png").contentBounds().x, share.x);
+    EXPECT_EQ(p.w.count("sound"), 0u);  // a drag is no tap
+    EXPECT_EQ(p.w.count("url"), 0u);
+    for (int i = 0; i < 12; ++i) p.w.drag(app::centerX, 100, app::H - 50);
+    EXPECT_FLOAT_EQ(p.view().scrollY(), 0);
+    EXPECT_NEAR(p.item("parent_bg.png").contentBounds().y, 50, 0.01f);
+  }
 }
 
 // The website band opens the website; no sound is stopped or played.
 TEST(ParentsPage, WebsiteBandOpensTheWebsite) {
   Page p;
-  p.w.tap(p.band());
+  p.tapBand();
   EXPECT_EQ(p.lines("url"), std::vector<std::string>{"url " + Links::websiteLink});
   EXPECT_EQ(p.w.count("sound"), 0u);
 }

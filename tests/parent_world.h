@@ -78,6 +78,22 @@ class ParentWorld {
         if (spare.width <= 0 || !spare.contains({x, y})) tap(eng::Point{x, y});
   }
 
+  // The scroll view of a scene (a dead handle when it has none).
+  eng::ScrollView scrollViewOf(const std::string& scene) {
+    for (const eng::Node& n : objectsOf(scene))
+      if (n.kind() == eng::NodeKind::Group && n.impl()->scroll) return eng::ScrollView(n.shared());
+    return eng::ScrollView();
+  }
+  void drag(float x, float y1, float y2) { test::drag(e, x, y1, y2); }
+  // Scrolls the scene's scroll view so that the object's centre stands at the middle of the
+  // screen (as far as the view goes), then taps it there.
+  void revealAndTap(const std::string& scene, const eng::Node& n) {
+    eng::ScrollView view = scrollViewOf(scene);
+    const eng::Rect r = n.contentBounds();
+    view.scrollTo(view.scrollY() + (r.y + r.height / 2 - app::centerY));
+    tap(n);
+  }
+
   // Everything drawn on the stage, bottom first (scenes, overlays and what lies above them).
   std::vector<eng::Node> everything() {
     std::vector<eng::Node> out;

@@ -51,13 +51,6 @@ NativeServices& native() {
 
 void resetNative() { native() = defaults(); }
 
-PageView pageView(eng::Group parent, const PageViewSpec& spec) {
-  // The page shows from its top: the items stand at the top padding below the view's top.
-  eng::Group view = eng::engine().display().group(parent);
-  view.setPosition(spec.left, spec.top + spec.topPadding);
-  return PageView{view, view};
-}
-
 void Overlay::loadClick() { eng::engine().audio().load(app::Data::sfxSounds + "click.mp3"); }
 
 eng::Picture Overlay::backButton() {

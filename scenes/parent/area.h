@@ -1,5 +1,5 @@
-// What the scenes of the parents' area share: the outside links, the page view that carries a long
-// page, and the rules of the two overlays shown over the parents' page.
+// What the scenes of the parents' area share: the outside links, the platform's pop-ups and links,
+// and the rules of the two overlays shown over the parents' page.
 #pragma once
 
 #include <functional>
@@ -25,25 +25,6 @@ struct OutsideLinks {
       "https://www.example.org/videos/3.html", "https://www.example.org/videos/4.html",
       "https://www.example.org/videos/5.html"};
 };
-
-// A vertical page on the screen: its place and size, and the free space kept above the first
-// item and below the last one.
-struct PageViewSpec {
-  float left = 0;
-  float top = 0;
-  float width = 0;
-  float height = 0;
-  float topPadding = 0;
-  float bottomPadding = 0;
-};
-
-// The page view, in `parent`, and the group its items go into, in content coordinates (y from the
-// top of the content, growing downwards). Removing the view removes its items.
-struct PageView {
-  eng::Node view;
-  eng::Group content;
-};
-PageView pageView(eng::Group parent, const PageViewSpec& spec);
 
 // The platform's pop-ups and links as the parents' page uses them. Each member can be replaced (a
 // test scripts what the device offers); by default links, the web pop-up and shares are traced as

@@ -1,4 +1,4 @@
-// The parents' page, reached through the number gate: one long page of pictures on a page view
+// The parents' page, reached through the number gate: one long page of pictures on a scroll view
 // (an information block, a chart, a block with the rate and share buttons, five video tabs, a
 // block with the maker's logo and the buttons of the articles reader and the credits, a website
 // band and a footer), under a home key and a second share button that stay fixed at the top.
@@ -83,13 +83,13 @@ class Parent : public app::SceneBase {
     eng::engine().audio().load(app::Data::sfxSounds + "click.mp3");
     app::centredPicture(contentGroup, asset("background.jpg"), app::BW, app::BH);
 
-    parentarea::PageViewSpec spec;
+    eng::ScrollSpec spec;
     spec.width = app::W;
     spec.height = app::H;
-    spec.topPadding = kTopPadding;
-    spec.bottomPadding = kBottomPadding;
-    const parentarea::PageView page = parentarea::pageView(contentGroup, spec);
-    addExtra(page.view);
+    spec.padTop = kTopPadding;
+    spec.padBottom = kBottomPadding;
+    const eng::ScrollView page = eng::engine().scrollView(contentGroup, spec);
+    addExtra(page);
 
     eng::Picture home = app::homeButton(contentGroup);
     home.onTap(app::leavingTap(*this, "menu"));
@@ -97,7 +97,7 @@ class Parent : public app::SceneBase {
     place(fixedShare, app::W - 20, 50, V::middle, 1);
     fixedShare.onTap(consumed([this] { share(); }));
 
-    buildPage(page.content);
+    buildPage(page.page());
   }
 
  private:
