@@ -103,29 +103,24 @@ SDL_Surface* Images::take(const std::string& path) {
   return s;
 }
 
-namespace {
-
-bool surfacePixels(SDL_Surface* s, int& width, int& height, std::vector<std::uint8_t>& rgba) {
-  SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-  if (!conv) return false;
-  width = conv->w;
-  height = conv->h;
-  const std::size_t row = std::size_t(width) * 4;
-  rgba.resize(row * std::size_t(height));
-  for (int y = 0; y < height; ++y)
+Image imageOfSurface(SDL_Surface* s) {
+  SDL_Surface* conv = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  if (!conv) return Image();
+  const std::size_t row = std::size_t(conv->w) * 4;
+  std::vector<std::uint8_t> rgba(row * std::size_t(conv->h));
+  for (int y = 0; y < conv->h; ++y)
     std::memcpy(rgba.data() + std::size_t(y) * row,
                 static_cast<const std::uint8_t*>(conv->pixels) + std::size_t(y) * std::size_t(conv->pitch), row);
+  Image out = Image::pixels(conv->w, conv->h, std::move(rgba));
   SDL_FreeSurface(conv);
-  return true;
+  return out;
 }
 
-}  // namespace
-
 Image Images::load(const std::string& path) {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgba;
-  if (!pixelsOf(Image::file(path), w, h, rgba)) return Image();
-  return Image::pixels(w, h, std::move(rgba));
+  SDL_Surface* s = take(path);
+  Image out = imageOfSurface(s);
+  if (s) SDL_FreeSurface(s);
+  return out;
 }
 
 bool Images::pixelsOf(const Image& image, int& width, int& height, std::vector<std::uint8_t>& rgba) {
@@ -136,11 +131,12 @@ bool Images::pixelsOf(const Image& image, int& width, int& height, std::vector<s
     rgba = image.rgba();
     return true;
   }
-  SDL_Surface* s = take(image.path());
-  if (!s) return false;
-  bool ok = surfacePixels(s, width, height, rgba);
-  SDL_FreeSurface(s);
-  return ok;
+  Image decoded = load(image.path());
+  if (decoded.empty()) return false;
+  width = decoded.width();
+  height = decoded.height();
+  rgba = decoded.rgba();
+  return true;
 }
 
 void Images::setVariant(std::string suffix, bool use) {

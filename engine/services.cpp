@@ -179,19 +179,9 @@ Image readPictureFile(const std::string& file, std::string& error) {
     error = "cannot read picture " + file + ": " + IMG_GetError();
     return {};
   }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  Image img = imageOfSurface(s);
   SDL_FreeSurface(s);
-  if (!rgba) {
-    error = "cannot read picture " + file + ": " + SDL_GetError();
-    return {};
-  }
-  std::vector<std::uint8_t> px(std::size_t(rgba->w) * std::size_t(rgba->h) * 4);
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(&px[std::size_t(y) * std::size_t(rgba->w) * 4],
-                static_cast<const std::uint8_t*>(rgba->pixels) + std::size_t(y) * std::size_t(rgba->pitch),
-                std::size_t(rgba->w) * 4);
-  Image img = Image::pixels(rgba->w, rgba->h, std::move(px));
-  SDL_FreeSurface(rgba);
+  if (img.empty()) error = "cannot read picture " + file + ": " + SDL_GetError();
   return img;
 }
 
@@ -313,12 +303,14 @@ void Links::openWebPopup(Rect area, const std::string& link) {
   panel_ = d.group(layer_);
   panel_.setName("web");
   Box back = box(d, panel_, area, Color{0.12f, 0.12f, 0.14f, 1});
+  back.setName("web");
   back.setProbeName("web");
   back.onTap(swallow);
   back.onTouch(swallowTouch);
   // The page's address along the top, as a browser's address bar shows it.
   Text t = label(d, panel_, link, 22, Color{1, 1, 1, 1}, area.x + 16, area.y + 24);
   t.setAnchor(0, 0.5f);
+  t.setProbeName("web");  // the panel is one thing to whoever probes it
   std::string why = "not a web link";
   if (!isWebLink(link) || !backend_->open(link, why)) host_.console("cannot open " + link + ": " + why);
 }

@@ -287,3 +287,21 @@ TEST_F(PictureTest, TexturesOfPicturesInMemoryGoOnceAFrameNoLongerDrawsThem) {
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(target);
 }
+
+TEST_F(PictureTest, PopUpsLieInTheSystemLayerAboveLaterStageObjectsAndOutOfCaptures) {
+  e.links().openWebPopup({70, 70, 300, 200}, "https://example.org/video");
+  // A full-screen black rectangle put on the stage after the pop-up, as a video page does.
+  Box cover = box(0, 0, 1024, 768, {0, 0, 0, 1});
+  int taps = 0;
+  cover.onTap([&](Node, const TapEvent&) { return ++taps, true; });
+  EXPECT_EQ(e.probe(200, 100).front(), "web");
+  e.tap(200, 100);  // the pop-up takes the tap inside its rectangle
+  EXPECT_EQ(taps, 0);
+  e.dialogs().alert("Oops!", "No camera", {"OK"});
+  EXPECT_GT(e.probe(900, 700).size(), 1u);  // the alert's shade lies above the cover
+  e.tap(900, 700);
+  EXPECT_EQ(taps, 0);
+  // Neither pop-up is in a capture: only the black rectangle is.
+  Image shot = e.capture({0, 0, 1024, 768});
+  for (auto [x, y] : {std::pair{200, 100}, std::pair{512, 384}}) EXPECT_EQ(at(shot, x, y), (Rgba{0, 0, 0, 255}));
+}
