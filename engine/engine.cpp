@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cmath>
 #include <cstdint>
@@ -113,6 +114,9 @@ Engine::~Engine() {
   display_.reset();
   fonts_.reset();
   images_.reset();
+  // Every library down, in the reverse order of use, so that nothing of them outlives the run.
+  IMG_Quit();
+  SDL_Quit();
   if (g_current == this) g_current = nullptr;
 }
 

@@ -31,6 +31,11 @@ class Files {
   bool write(const std::string& name, const std::string& text);
   bool writeBytes(const std::string& name, const void* data, std::size_t size);
 
+  // Removes what writes of earlier runs left behind when they were killed half-way: temporary
+  // files (NAME.tmpPID) anywhere in the documents directory whose process no longer runs.
+  // Returns how many it removed.
+  int removeStaleTemporaries();
+
   void setWriteObserver(std::function<void(const std::string&)> fn) { onWrite_ = std::move(fn); }
 
   static bool safeName(const std::string& name);

@@ -20,7 +20,6 @@ namespace eng {
 
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr long long kMaxPicturePixels = 8192LL * 4096LL;
-
 // The pixels of a decoded surface as an in-memory image (RGBA); empty when they cannot be read.
 Image imageOfSurface(SDL_Surface* surface);
 

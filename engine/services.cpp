@@ -303,13 +303,14 @@ void Links::openWebPopup(Rect area, const std::string& link) {
   panel_ = d.group(layer_);
   panel_.setName("web");
   Box back = box(d, panel_, area, Color{0.12f, 0.12f, 0.14f, 1});
+  back.setName("web");
   back.setProbeName("web");
   back.onTap(swallow);
   back.onTouch(swallowTouch);
   // The page's address along the top, as a browser's address bar shows it.
   Text t = label(d, panel_, link, 22, Color{1, 1, 1, 1}, area.x + 16, area.y + 24);
   t.setAnchor(0, 0.5f);
-  t.setProbeName("web");
+  t.setProbeName("web");  // the panel is one thing to whoever probes it
   std::string why = "not a web link";
   if (!isWebLink(link) || !backend_->open(link, why)) host_.console("cannot open " + link + ": " + why);
 }

@@ -381,3 +381,100 @@ TEST(HostileSignals, EndAHeadlessRunAtOnceWithTheTraceWritten) {
     EXPECT_EQ(trace.back(), '\n');
   }
 }
+
+// Start-up removes the temporary files that killed saves of earlier runs left, before the
+// first-start copy, and nothing else: not files of its own run, of a process that still runs, or
+// files that only look alike.
+TEST(HostileLeftovers, StartUpRemovesStaleTemporaryFilesOnly) {
+  test::TempDir docs;
+  const std::string own = std::to_string(getpid());
+  const std::string parent = std::to_string(getppid());
+  struct Case {
+    std::string name;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"mGame.json.tmp99999999", false},       // no such process can run
+      {"articlesinfo.json.tmp4194305", false},  // beyond the largest process id
+      {"photos/shot.png.tmp99999998", false},   // in a sub-folder
+      {"scores.json.tmp" + own, true},          // this run's own write
+      {"mGame.json.tmp" + parent, true},        // a process that still runs
+      {"notes.tmp", true},
+      {"mGame.json.tmpx12", true},
+      {".tmp99999999", true},
+      {"mGame.json.tmp99999999.bak", true},
+  };
+  for (const auto& c : cases) writeBytes(docs.path() + "/" + c.name, "[1");
+  fs::create_directories(docs.path() + "/folder.tmp99999999");
+  auto o = test::headlessOptions(docs.path());
+  eng::Engine e(o);
+  app::startUp(e);
+  e.advanceTo(app::kPreparationDelay - 1);
+  for (const auto& c : cases) EXPECT_TRUE(fs::exists(docs.path() + "/" + c.name)) << c.name << " before the copy";
+  e.advanceTo(app::kPreparationDelay);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(docs.path() + "/" + c.name), c.stays) << c.name;
+  EXPECT_TRUE(fs::is_directory(docs.path() + "/folder.tmp99999999"));
+  EXPECT_EQ(test::traceOf(e, "file write").size(), 3u);
+  EXPECT_TRUE(test::traceOf(e, "console").empty());
+  EXPECT_TRUE(errorsOf(e).empty());
+}
+
+// Kills at any moment of a save leave at most a stale temporary file, never a damaged file; the
+// next start-up removes the leftovers and keeps or replaces each file whole.
+TEST(HostileLeftovers, KillsDuringSavesLeaveNothingTheNextStartUpKeeps) {
+  test::TempDir docs;
+  const std::string big = "[" + std::string(200000, '7') + "]";
+  for (int delayUs : {0, 300, 1000, 2000, 3500, 5000, 8000, 12000}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      eng::Files files(test::resourcesDir(), docs.path());
+      for (;;)
+        for (const char* f : app::kFirstRunFiles) files.write(f, big);
+    }
+    usleep(useconds_t(delayUs));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  auto o = test::headlessOptions(docs.path());
+  eng::Engine e(o);
+  app::startUp(e);
+  e.advanceTo(app::kPreparationDelay);
+  for (const auto& entry : fs::recursive_directory_iterator(docs.path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  for (const char* f : app::kFirstRunFiles) {
+    const std::string text = readAll(docs.path() + "/" + f);
+    EXPECT_TRUE(text == big || eng::decodeJson(text).has_value()) << f << ": " << text.size() << " bytes";
+  }
+}
+
+// A sound file too short to hold a sound is refused before the mixer decodes it, with one error
+// naming it; under the sanitizers nothing leaks.
+TEST_F(Hostile, SoundFilesTooShortForASoundAreRefusedBeforeDecoding) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;  // after "cannot load sound NAME: "; "" checks only that one error names it
+  };
+  const Case cases[] = {
+      {"empty.mp3", std::string(), "the file holds 0 bytes, too few for a sound"},
+      {"one.wav", "R", "the file holds 1 bytes, too few for a sound"},
+      {"twelve.wav", std::string("RIFF\x04\0\0\0WAVE", 12), "the file holds 12 bytes, too few for a sound"},
+      {"thirteen.mp3", std::string(13, '\x55'), ""},
+  };
+  for (const auto& c : cases) {
+    resource(c.name, c.bytes);
+    e->trace().clear();
+    e->audio().play(e->audio().load(c.name));
+    e->audio().load(c.name);
+    std::vector<std::string> errors = errorsOf(*e);
+    ASSERT_FALSE(errors.empty()) << c.name;
+    const std::string head = "cannot load sound " + std::string(c.name) + ": ";
+    EXPECT_EQ(errors[0].rfind(head, 0), 0u) << errors[0];
+    if (!c.error.empty()) {
+      EXPECT_EQ(errors[0], head + c.error);
+    }
+    EXPECT_EQ(e->audio().length(c.name), 0) << c.name;
+  }
+}

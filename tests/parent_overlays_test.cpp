@@ -66,7 +66,8 @@ TEST(ParentOverlays, OpenOverThePageAndCloseBackToItOnce) {
     // lie under the overlay's blockers.
     o.w.tap(o.w.picture(asset("parent_share.png")));
     o.w.tapAcrossScreen(60, 115);
-    EXPECT_EQ(o.w.count("alert"), 0u);
+    EXPECT_EQ(o.w.count("alert "), 0u);
+    EXPECT_EQ(o.w.count("share"), 0u);
     EXPECT_EQ(o.w.count("scene show"), 2u);
 
     const eng::Ms back = o.w.doubleTapCorner();
