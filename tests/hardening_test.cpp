@@ -478,3 +478,36 @@ TEST_F(Hostile, SoundFilesTooShortForASoundAreRefusedBeforeDecoding) {
     EXPECT_EQ(e->audio().length(c.name), 0) << c.name;
   }
 }
+
+// A windowed run that the desktop ends with a signal quits through its window loop and shuts
+// every library down: it exits 0, and in the sanitizer build the leak check at exit passes
+// (leaks wholly inside system libraries are suppressed by name, scripts/lsan.supp).
+TEST(HostileShutdown, AWindowedRunEndedByASignalShutsDownCleanly) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    test::TempDir docs;
+    const std::string tracePath = docs.path() + "/trace.txt";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("LSAN_OPTIONS", "suppressions=" PB_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+      execl(PB_PROGRAM, PB_PROGRAM, "--resources", test::resourcesDir().c_str(), "--documents",
+            docs.path().c_str(), "--trace", tracePath.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once the first-start copy has run, the window loop is turning.
+    for (int i = 0; i < 8000 && readAll(tracePath).find("file write findMeGame.json") == std::string::npos; ++i)
+      usleep(1000);
+    ASSERT_EQ(kill(child, sig), 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 8000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(1000);
+    if (done == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "signal " << sig << " did not end the windowed run";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << sig << ", status " << status;
+    EXPECT_NE(readAll(tracePath).find("file write findMeGame.json"), std::string::npos);
+  }
+}

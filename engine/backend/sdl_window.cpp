@@ -110,6 +110,7 @@ int Engine::runWindow() {
   }
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
+  keepModulesMapped();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   return 0;
 }
