@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#ifdef PB_SANITIZE
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -16,7 +20,7 @@ namespace eng {
 
 namespace {
 Engine* g_current = nullptr;
-}
+}  // namespace
 
 Engine& Engine::current() { return *g_current; }
 bool Engine::exists() { return g_current != nullptr; }
@@ -117,8 +121,20 @@ Engine::~Engine() {
   images_.reset();
   // Every library down, in the reverse order of use, so that nothing of them outlives the run.
   IMG_Quit();
+  keepModulesMapped();
   SDL_Quit();
   if (g_current == this) g_current = nullptr;
+}
+
+void Engine::keepModulesMapped() {
+#ifdef PB_SANITIZE
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
 }
 
 void Engine::configure(const LaunchConfig& config) {

@@ -134,6 +134,11 @@ class Engine {
   bool windowOpen() const { return window_ != nullptr; }
 
  private:
+  // Sanitizer builds: the system modules loaded so far stay mapped when SDL unloads them, so that
+  // what they hold is still reachable, and a leak report at exit names what a leak is inside of.
+  // Called before a subsystem is shut down; does nothing in other builds.
+  static void keepModulesMapped();
+
   EngineOptions options_;
   LaunchConfig launch_;
   StageMetrics stage_;

@@ -148,6 +148,7 @@ void Engine::closeWindow() {
   SDL_DestroyRenderer(window_->renderer);
   SDL_DestroyWindow(window_->window);
   window_.reset();
+  keepModulesMapped();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
