@@ -64,6 +64,9 @@ eng::LaunchConfig contentArea(DeviceClass c) {
   config.contentHeight = a.h;
   config.fit = a.fit;
   if (c == DeviceClass::ipad) config.fps = 60;
+  ImageVariant v = imageVariant(c);
+  config.variantSuffix = v.suffix;
+  config.variantFromScale = v.fromScale;
   return config;
 }
 

@@ -31,7 +31,7 @@ DeviceClass classifyDevice(std::string_view model, int pixelHeight);
 eng::LaunchConfig contentArea(DeviceClass c);
 
 // High-resolution picture variants of a class: a suffix and the pixels per content unit from which
-// it is preferred. No variant files are packaged, so nothing uses it at run time.
+// a variant file beside a picture is drawn in its place (part of the class's content area).
 struct ImageVariant {
   const char* suffix;
   float fromScale;

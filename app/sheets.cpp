@@ -6,9 +6,7 @@
 
 namespace app {
 
-namespace {
-
-eng::Sequence seq(const char* label, int count, eng::Ms time, int loopCount) {
+eng::Sequence sequence(const char* label, int count, eng::Ms time, int loopCount) {
   eng::Sequence s;
   s.name = label;
   s.start = 1;
@@ -16,6 +14,12 @@ eng::Sequence seq(const char* label, int count, eng::Ms time, int loopCount) {
   s.time = time;
   s.loopCount = loopCount;
   return s;
+}
+
+namespace {
+
+eng::Sequence seq(const char* label, int count, eng::Ms time, int loopCount) {
+  return sequence(label, count, time, loopCount);
 }
 
 constexpr int kForever = 0;

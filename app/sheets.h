@@ -41,6 +41,9 @@ bool sharedSheetsBuilt();
 // one asked for before the sheets are built, is reported and gives an empty sheet.
 const SharedSheet& sharedSheet(std::string_view sheetName);
 
+// A sequence from frame 1: its label, frames a pass, ms a pass and passes (0: for ever).
+eng::Sequence sequence(const char* label, int count, eng::Ms time, int loopCount);
+
 // A new sprite of a shared sheet playing its sequence, in `parent`; not yet playing.
 eng::Sprite sharedSprite(eng::Group parent, std::string_view sheetName);
 

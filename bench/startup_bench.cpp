@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/data.h"
+#include "bench_clock.h"
 #include "app/launch.h"
 #include "app/startup.h"
 #include "engine/engine.h"
@@ -63,12 +64,6 @@ double peakRssMiB() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return double(ru.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
-
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // A whole launch, headless, from start-up to the menu's first frame. Registered first, so that the
@@ -129,11 +124,12 @@ std::vector<Quad> menuQuads(eng::Engine& e) {
     return SDL_FRect{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y)};
   };
   auto u8 = [](float a) { return Uint8(std::lround(std::clamp(a, 0.f, 1.f) * 255)); };
-  e.display().walk([&](const eng::detail::NodeImpl& n, const eng::Affine& world, float alpha) {
+  e.display().walk([&](const eng::detail::NodeImpl& n, const eng::Affine& world, float alpha, const eng::Rect*) {
     const eng::Affine m = world.then(toPixels);
     if (n.kind == eng::NodeKind::Picture && !n.missing) {
-      const eng::Size s = e.images().size(n.path);
-      quads.push_back({n.path, SDL_Rect{0, 0, s.width, s.height}, dstOf(m, {0, 0, n.width, n.height}), u8(alpha)});
+      const eng::Size s = e.images().size(n.image.path());
+      quads.push_back(
+          {n.image.path(), SDL_Rect{0, 0, s.width, s.height}, dstOf(m, {0, 0, n.width, n.height}), u8(alpha)});
     } else if (n.kind == eng::NodeKind::Sprite && n.sprite.sheet) {
       const eng::SheetFrame* f = eng::detail::currentFrame(n, now);
       if (!f || f->blank()) return;
@@ -192,20 +188,7 @@ void MenuFrame(benchmark::State& state) {
     engine();  // both texture caches filled before timing
     bare();
 
-    double engineCpu = 0, bareCpu = 0;
-    for (auto _ : state) {
-      double t0 = threadCpuSeconds();
-      engine();
-      double t1 = threadCpuSeconds();
-      bare();
-      double t2 = threadCpuSeconds();
-      engineCpu += t1 - t0;
-      bareCpu += t2 - t1;
-    }
-    const double frames = double(state.iterations());
-    state.counters["engine_ms"] = engineCpu / frames * 1e3;
-    state.counters["bare_sdl_ms"] = bareCpu / frames * 1e3;
-    state.counters["engine_over_bare"] = bareCpu > 0 ? engineCpu / bareCpu : 0;
+    bench::sideBySide(state, "engine_ms", engine, "bare_sdl_ms", bare, "engine_over_bare");
     state.counters["quads"] = double(quads.size());
     for (auto& [image, t] : textures)
       if (t) SDL_DestroyTexture(t);

@@ -10,20 +10,67 @@ Audio::~Audio() {
   plays_.clear();
 }
 
+void Audio::claim(SoundInfo& info) {
+  const auto& owner = loop_.currentOwner();
+  if (!owner) {
+    info.keep = true;
+    return;
+  }
+  for (const auto& o : info.owners)
+    if (!o.owner_before(owner) && !owner.owner_before(o)) return;
+  info.owners.push_back(owner);
+}
+
 Sound Audio::load(const std::string& path) {
   auto it = byPath_.find(path);
-  if (it != byPath_.end()) return Sound{sounds_[std::size_t(it->second)].ok ? it->second : 0};
+  if (it != byPath_.end()) {
+    int id = it->second;
+    SoundInfo& info = sounds_[std::size_t(id)];
+    if (!info.ok) return Sound{};
+    if (!info.resident) {
+      std::string error;
+      if (!backend_->load(id, resources_ + "/" + path, error)) {
+        if (observer_.error) observer_.error("cannot load sound " + path + ": " + error);
+        return Sound{};
+      }
+      info.resident = true;
+    }
+    claim(info);
+    return Sound{id};
+  }
   int id = int(sounds_.size());
   SoundInfo info;
   info.path = path;
   std::string error;
   auto len = backend_->load(id, resources_ + "/" + path, error);
   info.ok = len.has_value();
+  info.resident = info.ok;
   info.length = len.value_or(0);
+  if (info.ok) claim(info);
   sounds_.push_back(info);
   byPath_[path] = id;
   if (!info.ok && observer_.error) observer_.error("cannot load sound " + path + ": " + error);
   return Sound{info.ok ? id : 0};
+}
+
+void Audio::releaseUnused() {
+  if (!backend_->keepsSamples()) return;
+  std::vector<bool> inUse(sounds_.size(), false);
+  for (const auto& [id, p] : plays_) inUse[std::size_t(p.sound)] = true;
+  for (std::size_t id = 1; id < sounds_.size(); ++id) {
+    SoundInfo& info = sounds_[id];
+    if (!info.resident || info.keep || inUse[id]) continue;
+    std::erase_if(info.owners, [](const std::weak_ptr<Owner>& o) { return o.expired(); });
+    if (!info.owners.empty()) continue;
+    backend_->unload(int(id));
+    info.resident = false;
+  }
+}
+
+int Audio::residentSounds() const {
+  int n = 0;
+  for (const auto& s : sounds_) n += s.resident ? 1 : 0;
+  return n;
 }
 
 Ms Audio::length(Sound s) const {
@@ -89,6 +136,7 @@ void Audio::pause(PlayHandle h) {
   PlayInfo& p = it->second;
   p.paused = true;
   backend_->pause(h.id);
+  if (observer_.pause) observer_.pause(sounds_[std::size_t(p.sound)].path, true);
   if (p.endEvent) {
     loop_.cancel(p.endEvent);
     p.endEvent = 0;
@@ -102,6 +150,7 @@ void Audio::resume(PlayHandle h) {
   PlayInfo& p = it->second;
   p.paused = false;
   backend_->resume(h.id);
+  if (observer_.pause) observer_.pause(sounds_[std::size_t(p.sound)].path, false);
   if (!backend_->realtime() && !p.loop) {
     p.endsAt = loop_.now() + p.remaining;
     int id = h.id;

@@ -37,6 +37,10 @@ class AudioBackend {
   virtual bool realtime() const = 0;
   // Decodes the file; returns its length in ms, or nullopt with a reason.
   virtual std::optional<Ms> load(int sound, const std::string& file, std::string& error) = 0;
+  // Frees what load() kept of the sound; it is loaded again before its next play.
+  virtual void unload(int /*sound*/) {}
+  // Whether load() keeps decoded samples (a backend that only tells lengths keeps nothing).
+  virtual bool keepsSamples() const { return realtime(); }
   virtual bool start(int play, int sound, bool loop) = 0;
   virtual void pause(int play) = 0;
   virtual void resume(int play) = 0;
@@ -53,14 +57,21 @@ class Audio {
     std::function<void(const std::string& path, bool loop)> play;
     std::function<void(const std::string& path)> end;
     std::function<void()> stopAll;
+    std::function<void(const std::string& path, bool paused)> pause;  // a pause, or a resume
     std::function<void(const std::string&)> error;
   };
 
   Audio(EventLoop& loop, std::unique_ptr<AudioBackend> backend, std::string resourcesDir);
   ~Audio();
 
-  // Loads a sound by its resource path (cached). A file that cannot be loaded is reported once.
+  // Loads a sound by its resource path. A file that cannot be loaded is reported once. The
+  // decoded samples belong to the owners that loaded the sound (the scenes, while their handlers
+  // run); once every such owner is gone and nothing plays it, releaseUnused() frees them, and a
+  // later load decodes it again. A sound loaded with no owner current is kept for the run.
   Sound load(const std::string& path);
+  void releaseUnused();
+  // Sounds whose decoded samples are held now.
+  int residentSounds() const;
   PlayHandle play(Sound sound, bool loopForever = false, SoundDone done = {});
   void pause(PlayHandle h);
   void resume(PlayHandle h);
@@ -85,7 +96,11 @@ class Audio {
     std::string path;
     Ms length = 0;
     bool ok = false;
+    bool resident = false;  // the backend holds its samples
+    bool keep = false;      // loaded with no owner: kept for the run
+    std::vector<std::weak_ptr<Owner>> owners;
   };
+  void claim(SoundInfo& info);
   struct PlayInfo {
     int sound = 0;
     bool loop = false;

@@ -24,6 +24,10 @@ struct LaunchConfig {
   float contentHeight = 768;
   Fit fit = Fit::Letterbox;
   int fps = 60;
+  // High-resolution picture variants: a file with this suffix beside a picture is drawn in its
+  // place once the screen's pixels per content unit reach `variantFromScale`. "" for none.
+  std::string variantSuffix;
+  float variantFromScale = 1;
 };
 
 // Content-area geometry, in content units. (0,0) is the content area's top-left corner; the

@@ -126,10 +126,15 @@ Display::Display(EventLoop& loop, Services services) : loop_(loop), services_(st
   sceneLayer_->kind = NodeKind::Group;
   sceneLayer_->parent = root_.get();
   root_->children.push_back(sceneLayer_);
+  // Not a child of the stage: it stays above whatever the stage is given later.
+  systemLayer_ = std::make_shared<NodeImpl>();
+  systemLayer_->display = this;
+  systemLayer_->kind = NodeKind::Group;
 }
 
 Display::~Display() {
   markDead(*root_, loop_);
+  markDead(*systemLayer_, loop_);
   graveyard_.clear();
 }
 
@@ -138,6 +143,7 @@ std::shared_ptr<NodeImpl> Display::make(NodeKind kind, Group parent) {
   n->display = this;
   n->kind = kind;
   NodeImpl* p = parent.alive() && parent.kind() == NodeKind::Group ? parent.impl() : root_.get();
+  if (p->inner) p = p->inner;
   n->parent = p;
   p->children.push_back(n);
   return n;
@@ -145,19 +151,35 @@ std::shared_ptr<NodeImpl> Display::make(NodeKind kind, Group parent) {
 
 Group Display::group(Group parent) { return Group(make(NodeKind::Group, parent)); }
 
-Picture Display::picture(Group parent, const std::string& path) {
-  Size s = services_.imageSize ? services_.imageSize(path) : Size{};
-  return picture(parent, path, float(s.width), float(s.height));
+namespace {
+
+// Pixel size of a file image (cached by the image store).
+Size fileSizeOf(const Image& image, const Display::Services& services) {
+  if (image.empty() || image.inMemory() || !services.imageSize) return Size{};
+  return services.imageSize(image.path());
 }
 
+}  // namespace
+
+Picture Display::picture(Group parent, const std::string& path) { return picture(parent, Image::file(path)); }
+
 Picture Display::picture(Group parent, const std::string& path, float width, float height) {
+  return picture(parent, Image::file(path), width, height);
+}
+
+Picture Display::picture(Group parent, const Image& image) {
+  if (image.inMemory()) return picture(parent, image, image.contentWidth(), image.contentHeight());
+  Size s = fileSizeOf(image, services_);
+  return picture(parent, image, float(s.width), float(s.height));
+}
+
+Picture Display::picture(Group parent, const Image& image, float width, float height) {
   auto n = make(NodeKind::Picture, parent);
-  n->path = path;
-  Size s = services_.imageSize ? services_.imageSize(path) : Size{};  // cached by the image store
-  n->missing = s.width == 0 && s.height == 0;
+  Picture p(n);
+  p.setImage(image);
   n->width = width;
   n->height = height;
-  return Picture(n);
+  return p;
 }
 
 Box Display::rect(Group parent, float width, float height) {
@@ -237,7 +259,7 @@ void Display::spriteEnded(const std::shared_ptr<NodeImpl>& node) {
 
 namespace {
 
-// The rectangle in an object's own box coordinates that takes input, if any.
+// The rectangle in an object's own box coordinates that is drawn (and takes input), if any.
 bool hitArea(const NodeImpl& n, Ms now, Rect& out) {
   switch (n.kind) {
     case NodeKind::Picture:
@@ -252,33 +274,36 @@ bool hitArea(const NodeImpl& n, Ms now, Rect& out) {
       return true;
     }
     case NodeKind::Group:
-      return false;
+      if (!n.clips) return false;
+      out = n.clip;
+      return true;
   }
   return false;
 }
 
+enum class HitMode { Tap, Touch, Any };
+
 struct HitWalk {
   Point p;
-  bool forTouch;
+  HitMode mode;
   Ms now;
   std::vector<Node>& out;
 
-  // Returns whether the point lies on something drawn within n (for groups that listen).
+  // Returns whether the point lies on something drawn within n.
   bool visit(const std::shared_ptr<NodeImpl>& n, const Affine& parentWorld, float parentAlpha) {
     if (n->dead || !n->visible) return false;
     float alpha = parentAlpha * n->alpha;
     if (alpha <= 0) return false;
     Affine world = n->localTransform().then(parentWorld);
-    bool any = false;
-    if (n->kind == NodeKind::Group) {
+    Rect area;
+    Affine inv;
+    bool inside = hitArea(*n, now, area) && world.invert(inv) && area.contains(inv.apply(p));
+    bool any = inside;
+    if (n->kind == NodeKind::Group && (!n->clips || inside)) {
       for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) any = visit(*it, world, alpha) || any;
-    } else {
-      Rect area;
-      Affine inv;
-      if (hitArea(*n, now, area) && world.invert(inv)) any = area.contains(inv.apply(p));
     }
-    bool listens = forTouch ? bool(n->touch) : bool(n->tap);
-    if (any && listens) out.push_back(Node(n));
+    bool counts = mode == HitMode::Any ? inside : mode == HitMode::Touch ? bool(n->touch) : bool(n->tap);
+    if (any && counts) out.push_back(Node(n));
     return any;
   }
 };
@@ -287,24 +312,69 @@ struct HitWalk {
 
 std::vector<Node> Display::hitTest(Point p, bool forTouch) const {
   std::vector<Node> out;
-  HitWalk walker{p, forTouch, loop_.now(), out};
+  HitWalk walker{p, forTouch ? HitMode::Touch : HitMode::Tap, loop_.now(), out};
+  walker.visit(systemLayer_, Affine{}, 1.f);
   walker.visit(root_, Affine{}, 1.f);
   return out;
 }
 
-void Display::walk(const std::function<void(const NodeImpl&, const Affine&, float)>& fn) const {
-  std::function<void(const NodeImpl&, const Affine&, float)> visit = [&](const NodeImpl& n, const Affine& pw,
-                                                                        float pa) {
-    if (n.dead || !n.visible) return;
-    float alpha = pa * n.alpha;
-    Affine world = n.localTransform().then(pw);
-    if (n.kind == NodeKind::Group) {
-      for (auto& c : n.children) visit(*c, world, alpha);
-    } else if (alpha > 0) {
-      fn(n, world, alpha);
-    }
-  };
-  visit(*root_, Affine{}, 1.f);
+std::vector<Node> Display::objectsAt(Point p) const {
+  std::vector<Node> out;
+  HitWalk walker{p, HitMode::Any, loop_.now(), out};
+  walker.visit(systemLayer_, Affine{}, 1.f);
+  walker.visit(root_, Affine{}, 1.f);
+  return out;
+}
+
+namespace {
+
+Rect intersect(const Rect& a, const Rect& b) {
+  float l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+  float r = std::min(a.right(), b.right()), btm = std::min(a.bottom(), b.bottom());
+  return Rect{l, t, std::max(0.f, r - l), std::max(0.f, btm - t)};
+}
+
+// Axis-aligned box of a w x h box under m.
+Rect boxUnder(const Affine& m, float w, float h) {
+  Point c[4] = {m.apply({0, 0}), m.apply({w, 0}), m.apply({0, h}), m.apply({w, h})};
+  float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
+  for (const Point& q : c) {
+    minX = std::min(minX, q.x);
+    maxX = std::max(maxX, q.x);
+    minY = std::min(minY, q.y);
+    maxY = std::max(maxY, q.y);
+  }
+  return Rect{minX, minY, maxX - minX, maxY - minY};
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+}  // namespace
+
+void Display::walk(const WalkFn& fn, bool withSystemLayer) const {
+  std::function<void(const NodeImpl&, const Affine&, float, const Rect*)> visit =
+      [&](const NodeImpl& n, const Affine& pw, float pa, const Rect* clip) {
+        if (n.dead || !n.visible) return;
+        float alpha = pa * n.alpha;
+        Affine world = n.localTransform().then(pw);
+        if (n.kind == NodeKind::Group) {
+          if (n.clips) {
+            Rect own = boxUnder(Affine{1, 0, 0, 1, n.clip.x, n.clip.y}.then(world), n.clip.width, n.clip.height);
+            Rect inner = clip ? intersect(*clip, own) : own;
+            if (inner.width <= 0 || inner.height <= 0) return;
+            for (auto& c : n.children) visit(*c, world, alpha, &inner);
+          } else {
+            for (auto& c : n.children) visit(*c, world, alpha, clip);
+          }
+        } else if (alpha > 0) {
+          if (clip && !overlaps(*clip, boxUnder(world, n.width, n.height))) return;
+          fn(n, world, alpha, clip);
+        }
+      };
+  visit(*root_, Affine{}, 1.f, nullptr);
+  if (withSystemLayer) visit(*systemLayer_, Affine{}, 1.f, nullptr);
 }
 
 // ---- Node -------------------------------------------------------------------------------------
@@ -349,7 +419,7 @@ Group Node::parent() const {
   if (!n || !n->parent) return Group();
   // Find the parent's owning pointer through the grandparent (or the display's root).
   NodeImpl* p = n->parent;
-  if (!p->parent) return n->display->stage();
+  if (!p->parent) return p == n->display->systemLayer().impl() ? n->display->systemLayer() : n->display->stage();
   for (auto& c : p->parent->children)
     if (c.get() == p) return Group(c);
   return Group();
@@ -451,7 +521,10 @@ Rect boundsOf(const NodeImpl& n, const Affine& toSpace) {
     any = true;
   };
   std::function<void(const NodeImpl&, const Affine&)> visit = [&](const NodeImpl& x, const Affine& m) {
-    if (x.kind == NodeKind::Group) {
+    if (x.kind == NodeKind::Group && x.clips) {
+      // A clipped group shows no more than its own rectangle.
+      addBox(Affine{1, 0, 0, 1, x.clip.x, x.clip.y}.then(m), x.clip.width, x.clip.height);
+    } else if (x.kind == NodeKind::Group) {
       for (auto& c : x.children)
         if (!c->dead) visit(*c, c->localTransform().then(m));
     } else {
@@ -475,6 +548,10 @@ Rect Node::localBounds() const {
   auto* n = impl();
   if (!n) return Rect{};
   return boundsOf(*n, n->localTransform());
+}
+
+void Node::setProbeName(std::string name) {
+  if (auto* n = impl()) n->probeName = std::move(name);
 }
 
 void Node::onTap(TapListener l) {
@@ -506,6 +583,7 @@ bool Node::hasTouch() const {
 
 void Group::insert(Node child) {
   auto* g = impl();
+  if (g && g->inner) g = g->inner;
   auto c = child.shared();
   if (!g || !c || c->dead || c.get() == g) return;
   for (NodeImpl* p = g; p; p = p->parent)
@@ -520,19 +598,45 @@ void Group::insert(Node child) {
 
 int Group::count() const {
   auto* g = impl();
+  if (g && g->inner) g = g->inner;
   return g ? int(g->children.size()) : 0;
 }
 
 Node Group::child(int index) const {
   auto* g = impl();
+  if (g && g->inner) g = g->inner;
   if (!g || index < 0 || index >= int(g->children.size())) return Node();
   return Node(g->children[std::size_t(index)]);
+}
+
+void Group::setClip(Rect r) {
+  if (auto* g = impl()) {
+    g->clips = true;
+    g->clip = r;
+  }
+}
+
+void Group::clearClip() {
+  if (auto* g = impl()) g->clips = false;
 }
 
 const std::string& Picture::path() const {
   static const std::string none;
   auto* n = impl();
-  return n ? n->path : none;
+  return n ? n->image.path() : none;
+}
+
+const Image& Picture::image() const {
+  static const Image none;
+  auto* n = impl();
+  return n ? n->image : none;
+}
+
+void Picture::setImage(Image image) {
+  auto* n = impl();
+  if (!n) return;
+  n->image = std::move(image);
+  n->missing = n->image.empty() || (!n->image.inMemory() && fileSizeOf(n->image, n->display->services()).width == 0);
 }
 
 void Picture::setTint(Color c) {

@@ -1,5 +1,10 @@
 // The display tree: groups, pictures, filled rectangles, texts and sprites.
 //
+// A group may clip what it holds to a rectangle of its own (drawing and taps alike) and may pass
+// insertions on to an inner group (a scroll view's page). The stage holds the scene layer and
+// whatever is put on it; the system layer (alerts, pop-ups) draws above all of them, takes input
+// first and is left out of screen captures.
+//
 // Objects are reached through handles. A handle to a removed object stays valid to hold and
 // every operation on it does nothing (queries give neutral values), so "remove it if it still
 // exists" is simply remove(). A removed object is dead at once; its memory, listeners included,
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "callback.h"
+#include "image.h"
 #include "loop.h"
 #include "sheet.h"
 #include "types.h"
@@ -67,6 +73,7 @@ struct Affine {
 
 namespace detail {
 struct NodeImpl;
+struct ScrollState;
 }
 
 class Node {
@@ -118,6 +125,9 @@ class Node {
   Affine worldTransform() const;
   Point localToContent(Point p) const;
 
+  // How the probe trace names the object instead of by its kind ("web" for a page panel).
+  void setProbeName(std::string name);
+
   void onTap(TapListener l);
   void clearTap();
   bool hasTap() const;
@@ -138,17 +148,26 @@ class Group : public Node {
  public:
   using Node::Node;
   Group() = default;
-  // Moves child from its old parent to the top of this group.
+  // Moves child from its old parent to the top of this group (of its inner group, if it has one).
   void insert(Node child);
   int count() const;
   Node child(int index) const;
+  // Clips drawing and taps of everything in the group to a rectangle in the group's own
+  // coordinates; the group then also has that rectangle as its own area (touches on empty space
+  // within it reach the group's listeners).
+  void setClip(Rect r);
+  void clearClip();
 };
 
 class Picture : public Node {
  public:
   using Node::Node;
   Picture() = default;
+  // The resource path the picture was made from; "" for a picture in memory.
   const std::string& path() const;
+  const Image& image() const;
+  // Shows another image in the same box.
+  void setImage(Image image);
   // Multiplies the picture's colours.
   void setTint(Color c);
 };
@@ -223,11 +242,17 @@ struct NodeImpl {
   bool visible = true;
   float width = 0, height = 0;
   std::string name;
+  std::string probeName;
+
+  bool clips = false;  // groups: children drawn and hit only inside `clip` (own coordinates)
+  Rect clip;
+  NodeImpl* inner = nullptr;  // groups: where insertions go (a child of this group)
+  std::shared_ptr<ScrollState> scroll;
 
   Callback<bool(Node, const TapEvent&)> tap;
   Callback<bool(Node, const TouchEvent&)> touch;
 
-  std::string path;  // picture
+  Image image;       // picture
   Color color;       // picture tint, box fill, text colour
   bool missing = false;
   TextStyle style;   // text
@@ -243,11 +268,12 @@ const SheetFrame* currentFrame(const NodeImpl& sprite, Ms now);
 }  // namespace detail
 
 // Creates objects and owns the tree. The stage's first child is the scene layer, which holds
-// the scenes' views; whatever is put on the stage later draws above every scene.
+// the scenes' views; whatever is put on the stage later draws above every scene. The system
+// layer draws above the stage.
 class Display {
  public:
   struct Services {
-    std::function<Size(const std::string& path)> imageSize;  // {0,0} when the file is missing
+    std::function<Size(const std::string& path)> imageSize;  // of a file; {0,0} when it is missing
     std::function<Size(const TextStyle&, const std::string&)> measureText;
     std::function<void(const std::string&)> error;
   };
@@ -259,11 +285,15 @@ class Display {
 
   Group stage() const { return Group(root_); }
   Group sceneLayer() const { return Group(sceneLayer_); }
+  Group systemLayer() const { return Group(systemLayer_); }
 
   // A parent that is not alive (a default handle) means the stage.
   Group group(Group parent);
   Picture picture(Group parent, const std::string& path);  // at its natural pixel size
   Picture picture(Group parent, const std::string& path, float width, float height);
+  // A picture of any source: a file image at its natural size, one in memory at its content size.
+  Picture picture(Group parent, const Image& image);
+  Picture picture(Group parent, const Image& image, float width, float height);
   Box rect(Group parent, float width, float height);
   Text text(Group parent, const std::string& s, const TextStyle& style);
   Sprite sprite(Group parent, SheetRef sheet, const Sequence& seq);
@@ -274,10 +304,16 @@ class Display {
 
   // Objects under the point that listen for taps (or touches), topmost first.
   std::vector<Node> hitTest(Point p, bool forTouch) const;
+  // Every shown object whose drawn area covers the point, topmost first, listening or not (a
+  // clipped group counts by its own area).
+  std::vector<Node> objectsAt(Point p) const;
 
   // Draw-order walk for renderers: calls fn for every visible object, lowest first, with its
-  // transform from its own box to content coordinates and its effective alpha.
-  void walk(const std::function<void(const detail::NodeImpl&, const Affine&, float alpha)>& fn) const;
+  // transform from its own box to content coordinates, its effective alpha and the clip in
+  // content coordinates that applies to it (nullptr: none). Objects wholly outside their clip are
+  // skipped. The system layer comes last unless left out.
+  using WalkFn = std::function<void(const detail::NodeImpl&, const Affine&, float alpha, const Rect* clip)>;
+  void walk(const WalkFn& fn, bool withSystemLayer = true) const;
 
   // Engine internals.
   void release(std::shared_ptr<detail::NodeImpl> node);  // destroyed after the current handler
@@ -292,6 +328,7 @@ class Display {
   Services services_;
   std::shared_ptr<detail::NodeImpl> root_;
   std::shared_ptr<detail::NodeImpl> sceneLayer_;
+  std::shared_ptr<detail::NodeImpl> systemLayer_;
   std::vector<std::shared_ptr<detail::NodeImpl>> graveyard_;
   bool collectQueued_ = false;
 };

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "png.h"
 #include "render.h"
+
+#include <cstdint>
 
 namespace eng {
 
@@ -46,8 +49,11 @@ Engine::Engine(EngineOptions options)
     trace_.add(now(), buf);
   });
   scenes_ = std::make_unique<SceneManager>(loop_, *display_);
-  scenes_->setObserver(
-      [this](const std::string& ev, const std::string& name) { trace_.add(now(), "scene " + ev + " " + name); });
+  scenes_->setObserver([this](const std::string& ev, const std::string& name) {
+    trace_.add(now(), "scene " + ev + " " + name);
+    // A hidden scene's sounds go once it has cleaned up, unless the next scene loads them too.
+    if (ev == "hide") loop_.defer([this] { audio_->releaseUnused(); });
+  });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
   // SDL would turn SIGINT and SIGTERM into a quit event, which only a window reads: a headless
@@ -66,6 +72,9 @@ Engine::Engine(EngineOptions options)
   ao.play = [this](const std::string& p, bool loop) { trace_.add(now(), std::string("sound ") + (loop ? "loop " : "play ") + p); };
   ao.end = [this](const std::string& p) { trace_.add(now(), "sound end " + p); };
   ao.stopAll = [this] { trace_.add(now(), "sound stop-all"); };
+  ao.pause = [this](const std::string& p, bool paused) {
+    trace_.add(now(), std::string("sound ") + (paused ? "pause " : "resume ") + p);
+  };
   ao.error = [this](const std::string& e) { error(e); };
   audio_->setObserver(ao);
 
@@ -73,15 +82,39 @@ Engine::Engine(EngineOptions options)
   physics_->setObserver(Physics::Observer{[this](const std::string& s) { trace_.add(now(), s); },
                                           [this](const std::string& e) { error(e); }});
 
+  photos_ = makeFolderPhotoLibrary(options_.headless ? options_.documents + "/photo-library" : desktopPhotoFolder());
+  ServiceHost host{loop_, *display_,
+                   [this] {
+                     return Rect{(stage_.W - stage_.BW) / 2, (stage_.H - stage_.BH) / 2, stage_.BW, stage_.BH};
+                   },
+                   [this](const std::string& t) { trace_.add(now(), t); },
+                   [this](const std::string& t) { console(t); }, [this](const std::string& t) { error(t); },
+                   [this] { input_->pointerCancel(); }};
+  // The web pop-ups' layer is made first: alerts draw above it.
+  links_ = std::make_unique<Links>(host, options_.headless ? makeHeadlessLinks() : makeDesktopLinks());
+  dialogs_ = std::make_unique<Dialogs>(host);
+  camera_ = std::make_unique<Camera>(host, *dialogs_,
+                                     options_.headless ? makeHeadlessCamera(loop_, options_.services.camera)
+                                                       : makeDesktopCamera(host));
+  share_ = std::make_unique<Share>(host, options_.headless ? makeHeadlessShare(options_.services.share)
+                                                           : makeDesktopShare());
+
   files_.setWriteObserver([this](const std::string& name) { trace_.add(now(), "file write " + name); });
   loop_.setBeforeDispatch([this] { transitions_.update(); });
   configure(LaunchConfig{});
 }
 
 Engine::~Engine() {
+  closeWindow();
   physics_.reset();
   scenes_.reset();
+  share_.reset();
+  camera_.reset();
+  dialogs_.reset();
+  links_.reset();
   audio_.reset();
+  photos_.reset();
+  capturer_.reset();
   input_.reset();
   display_.reset();
   fonts_.reset();
@@ -110,6 +143,8 @@ void Engine::configure(const LaunchConfig& config) {
   int w = std::max(options_.device.pixelWidth, options_.device.pixelHeight);
   int h = std::min(options_.device.pixelWidth, options_.device.pixelHeight);
   stage_ = computeStage(config, w, h);
+  images_->setVariant(config.variantSuffix,
+                      std::min(stage_.scaleX, stage_.scaleY) >= config.variantFromScale);
 }
 
 SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string& imagePath) {
@@ -157,13 +192,126 @@ void Engine::error(const std::string& text) {
 
 void Engine::start(const std::function<void()>& app) { loop_.dispatch(app); }
 
-void Engine::advanceTo(Ms t) { loop_.advanceTo(t); }
+void Engine::advanceTo(Ms t) {
+  while (window_ && !quit_ && now() < t) windowTurn(t);
+  loop_.advanceTo(t);
+}
 
-void Engine::advance(Ms ms) { loop_.advanceTo(now() + ms); }
+void Engine::advance(Ms ms) { advanceTo(now() + ms); }
 
 bool Engine::screenshot(const std::string& file) {
   transitions_.update();
   return renderToPng(*display_, stage_, *images_, *fonts_, file);
+}
+
+namespace {
+
+std::string num(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", double(v));
+  return buf;
+}
+
+std::string stem(const std::string& path) {
+  std::string s = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  return s.substr(0, s.rfind('.'));
+}
+
+
+}  // namespace
+
+Image Engine::capture(Rect area, bool toPhotoLibrary) {
+  trace_.add(now(), "capture " + num(area.x) + " " + num(area.y) + " " + num(area.width) + " " + num(area.height) +
+                        (toPhotoLibrary ? " library" : ""));
+  if (!(area.width > 0) || !(area.height > 0) || !std::isfinite(area.x) || !std::isfinite(area.y) ||
+      !std::isfinite(area.width) || !std::isfinite(area.height)) {
+    error("capture of a rectangle of no area (" + num(area.width) + " x " + num(area.height) + ")");
+    return Image();
+  }
+  transitions_.update();
+  float density = std::max(stage_.scaleX, stage_.scaleY);
+  // A rectangle dragged far off gives a picture at a lower density, within the limits of any
+  // picture, rather than an allocation without bound.
+  density = std::min({density, float(kMaxPictureSide) / area.width, float(kMaxPictureSide) / area.height,
+                      float(0.999 * std::sqrt(double(kMaxPicturePixels) / (double(area.width) * double(area.height))))});
+  Rect screen{-stage_.offsetX / stage_.scaleX, -stage_.offsetY / stage_.scaleY,
+              float(stage_.screenWidth) / stage_.scaleX, float(stage_.screenHeight) / stage_.scaleY};
+  if (!capturer_) capturer_ = std::make_unique<Capturer>(*images_, *fonts_);
+  Image image = capturer_->region(*display_, area, screen, density);
+  if (image.empty()) {
+    error("capture failed: " + std::string(SDL_GetError()));
+    return image;
+  }
+  if (toPhotoLibrary) addToPhotoLibrary(image);
+  return image;
+}
+
+bool Engine::savePng(const Image& image, const std::string& name) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  if (!images_->pixelsOf(image, w, h, rgba)) {
+    error("cannot write " + name + ": the picture has no pixels");
+    return false;
+  }
+  std::vector<std::uint8_t> png = encodePng(w, h, rgba);
+  if (png.empty()) {
+    error("cannot write " + name + ": PNG encoding failed");
+    return false;
+  }
+  if (!files_.writeBytes(name, png.data(), png.size())) {
+    error("cannot write " + name + " in the documents directory; any earlier file is kept");
+    return false;
+  }
+  return true;
+}
+
+bool Engine::addToPhotoLibrary(const Image& image) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  std::string name, why = "the picture has no pixels";
+  std::vector<std::uint8_t> png;
+  if (images_->pixelsOf(image, w, h, rgba)) {
+    png = encodePng(w, h, rgba);
+    why = "PNG encoding failed";
+  }
+  if (png.empty() || !photos_->add(png, name, why)) {
+    error("cannot add the picture to the photo library: " + why);
+    return false;
+  }
+  trace_.add(now(), "photo-library add " + name);
+  return true;
+}
+
+std::vector<std::string> Engine::probe(float x, float y) {
+  transitions_.update();
+  std::vector<std::string> out;
+  for (const Node& n : display_->objectsAt({x, y})) {
+    const detail::NodeImpl* p = n.impl();
+    if (!p) continue;
+    if (!p->probeName.empty()) {
+      out.push_back(p->probeName);
+      continue;
+    }
+    switch (p->kind) {
+      case NodeKind::Picture:
+        out.push_back(p->image.inMemory() ? "pic:memory" : "pic:" + p->image.path());
+        break;
+      case NodeKind::Sprite:
+        out.push_back("sprite:" + (p->sprite.sheet ? stem(p->sprite.sheet->image) : std::string("?")) + "#" +
+                      std::to_string(Sprite(n.shared()).sheetFrame()));
+        break;
+      case NodeKind::Box:
+        out.push_back("rect");
+        break;
+      case NodeKind::Text:
+        out.push_back("text:" + p->text);
+        break;
+      case NodeKind::Group:
+        out.push_back("group");
+        break;
+    }
+  }
+  return out;
 }
 
 void Engine::tap(float x, float y) {

@@ -18,8 +18,11 @@
 #include "json.h"
 #include "loop.h"
 #include "physics.h"
+#include "photos.h"
 #include "random.h"
 #include "scenes.h"
+#include "scroll.h"
+#include "services.h"
 #include "sheet.h"
 #include "timers.h"
 #include "trace.h"
@@ -27,13 +30,17 @@
 
 namespace eng {
 
+class Capturer;
+
 struct EngineOptions {
   DeviceProfile device;
   std::string resources = "resources";
   std::string documents = "documents";
   std::uint64_t seed = 1;
   bool headless = true;
+  ServiceOptions services;  // the headless services' answers
   std::FILE* traceSink = nullptr;  // trace lines are printed here as they happen
+  std::FILE* frameLog = nullptr;   // windowed: one line a presented frame, "TIME_MS WORK_MS"
 };
 
 class Engine {
@@ -68,7 +75,33 @@ class Engine {
   Images& images() { return *images_; }
   Fonts& fonts() { return *fonts_; }
   Physics& physics() { return *physics_; }
+  PhotoLibrary& photoLibrary() { return *photos_; }
+  Dialogs& dialogs() { return *dialogs_; }
+  Camera& camera() { return *camera_; }
+  Links& links() { return *links_; }
+  Share& share() { return *share_; }
   Ms now() const { return loop_.now(); }
+
+  // A vertical scroll view in `parent` (see scroll.h).
+  ScrollView scrollView(Group parent, const ScrollSpec& spec) {
+    return makeScrollView(*input_, *display_, parent, spec);
+  }
+
+  // A new picture of the content rectangle `area` as the display tree stands now (what a handler
+  // hid or removed just before is not in it; alerts and pop-ups never are), at the screen's pixel
+  // density, in content units the rectangle's size. The part outside the visible screen is
+  // transparent. With `toPhotoLibrary` a copy also goes into the photo library. A rectangle of
+  // no area gives an empty image and an error line.
+  Image capture(Rect area, bool toPhotoLibrary = false);
+  // Writes an image as the PNG file `name` in the documents directory, replacing an earlier one
+  // only once the new one is complete. On failure the old file stays, an error line says why and
+  // false comes back.
+  bool savePng(const Image& image, const std::string& name);
+  // Adds an image to the photo library as a new PNG; false (with an error line) on failure.
+  bool addToPhotoLibrary(const Image& image);
+  // The objects shown at a content point, topmost first, as the probe trace names them
+  // ("pic:PATH", "sprite:SHEET#FRAME", "pic:memory", "rect", "text:TEXT", "scroll", ...).
+  std::vector<std::string> probe(float x, float y);
 
   // Builds a sheet from the descriptor of that name ("a.b" is the file "a/b.json" among the
   // resources) and the sheet image. On failure an error names
@@ -93,6 +126,12 @@ class Engine {
   // Windowed: runs until the window is closed. Returns the exit code.
   int runWindow();
   void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+  // Windowed runs driven by a script: while the window is open, advance() and advanceTo() run
+  // the window in real time (drawing, input, sound) until the clock reaches the time asked for.
+  bool openWindow();
+  void closeWindow();
+  bool windowOpen() const { return window_ != nullptr; }
 
  private:
   // Sanitizer builds: the system modules loaded so far stay mapped when SDL unloads them, so that
@@ -116,7 +155,22 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
+  std::unique_ptr<PhotoLibrary> photos_;
+  std::unique_ptr<Capturer> capturer_;
+  std::unique_ptr<Links> links_;
+  std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<Camera> camera_;
+  std::unique_ptr<Share> share_;
   bool quit_ = false;
+  struct Window;
+  struct WindowDeleter {
+    void operator()(Window* w) const;
+  };
+  std::unique_ptr<Window, WindowDeleter> window_;
+  static constexpr Ms kForever = INT64_MAX;
+  // One turn of the window: input, sound reports, the clock moved to real time (never past
+  // `until`), a frame drawn if the picture changed, then a wait for the next frame or input.
+  void windowTurn(Ms until);
 };
 
 // Helpers for the app: the engine of the run.

@@ -23,14 +23,17 @@ class Image {
     i.data_ = std::move(d);
     return i;
   }
-  // Pixels in memory: width x height, RGBA with 8 bits a channel, rows from the top, no padding.
-  // A size that does not match the pixels gives an empty image.
-  static Image pixels(int width, int height, std::vector<std::uint8_t> rgba) {
+  // Pixels in memory: width x height, RGBA with 8 bits a channel, rows from the top, no padding;
+  // `density` pixels make one content unit (a capture of a high-density screen has more pixels
+  // than content units). A size that does not match the pixels gives an empty image.
+  static Image pixels(int width, int height, std::vector<std::uint8_t> rgba, float density = 1) {
     Image i;
     if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) return i;
+    if (!(density > 0)) density = 1;
     auto d = std::make_shared<Data>();
     d->width = width;
     d->height = height;
+    d->density = density;
     d->rgba = std::move(rgba);
     static std::atomic<std::uint64_t> serial{0};
     d->serial = ++serial;
@@ -47,6 +50,10 @@ class Image {
   int width() const { return data_ ? data_->width : 0; }
   int height() const { return data_ ? data_->height : 0; }
   const std::vector<std::uint8_t>& rgba() const { return data_ ? data_->rgba : noPixels(); }
+  // Size in content units of an in-memory image.
+  float density() const { return data_ ? data_->density : 1; }
+  float contentWidth() const { return data_ ? float(data_->width) / data_->density : 0; }
+  float contentHeight() const { return data_ ? float(data_->height) / data_->density : 0; }
 
   // Identity for caches: the path for a file image, the shared pixels for one in memory.
   std::string key() const {
@@ -61,6 +68,7 @@ class Image {
     std::string path;
     int width = 0;
     int height = 0;
+    float density = 1;
     std::vector<std::uint8_t> rgba;
     std::uint64_t serial = 0;  // in-memory images: never reused within a run
   };

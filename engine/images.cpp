@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace eng {
@@ -99,6 +101,63 @@ SDL_Surface* Images::take(const std::string& path) {
   }
   decodedBytes_ += std::size_t(s->pitch) * std::size_t(s->h);
   return s;
+}
+
+Image imageOfSurface(SDL_Surface* s) {
+  SDL_Surface* conv = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  if (!conv) return Image();
+  const std::size_t row = std::size_t(conv->w) * 4;
+  std::vector<std::uint8_t> rgba(row * std::size_t(conv->h));
+  for (int y = 0; y < conv->h; ++y)
+    std::memcpy(rgba.data() + std::size_t(y) * row,
+                static_cast<const std::uint8_t*>(conv->pixels) + std::size_t(y) * std::size_t(conv->pitch), row);
+  Image out = Image::pixels(conv->w, conv->h, std::move(rgba));
+  SDL_FreeSurface(conv);
+  return out;
+}
+
+Image Images::load(const std::string& path) {
+  SDL_Surface* s = take(path);
+  Image out = imageOfSurface(s);
+  if (s) SDL_FreeSurface(s);
+  return out;
+}
+
+bool Images::pixelsOf(const Image& image, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+  if (image.empty()) return false;
+  if (image.inMemory()) {
+    width = image.width();
+    height = image.height();
+    rgba = image.rgba();
+    return true;
+  }
+  Image decoded = load(image.path());
+  if (decoded.empty()) return false;
+  width = decoded.width();
+  height = decoded.height();
+  rgba = decoded.rgba();
+  return true;
+}
+
+void Images::setVariant(std::string suffix, bool use) {
+  variantSuffix_ = std::move(suffix);
+  useVariant_ = use && !variantSuffix_.empty();
+  drawn_.clear();
+}
+
+const std::string& Images::drawnFile(const std::string& path) {
+  if (!useVariant_) return path;
+  auto it = drawn_.find(path);
+  if (it != drawn_.end()) return it->second;
+  std::string variant;
+  std::size_t dot = path.rfind('.');
+  std::size_t slash = path.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    variant = path.substr(0, dot) + variantSuffix_ + path.substr(dot);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dir_ + "/" + variant, ec)) variant.clear();
+  }
+  return drawn_.emplace(path, variant.empty() ? path : variant).first->second;
 }
 
 }  // namespace eng

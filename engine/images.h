@@ -9,7 +9,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "image.h"
 #include "types.h"
 
 struct SDL_Surface;
@@ -18,6 +20,8 @@ namespace eng {
 
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr long long kMaxPicturePixels = 8192LL * 4096LL;
+// The pixels of a decoded surface as an in-memory image (RGBA); empty when they cannot be read.
+Image imageOfSurface(SDL_Surface* surface);
 
 class Images {
  public:
@@ -30,6 +34,16 @@ class Images {
   Size size(const std::string& path);
   // Decoded pixels for the caller to keep and free; nullptr when unreadable (reported once).
   SDL_Surface* take(const std::string& path);
+  // A packaged picture decoded into memory (RGBA); empty when unreadable.
+  Image load(const std::string& path);
+  // The pixels of any image as RGBA rows (a file image decoded); false when there are none.
+  bool pixelsOf(const Image& image, int& width, int& height, std::vector<std::uint8_t>& rgba);
+
+  // High-resolution variants: where a file with `suffix` before the extension lies beside a
+  // picture ("a/b@2x.png" beside "a/b.png"), it is drawn in the picture's place while `use` is on.
+  void setVariant(std::string suffix, bool use);
+  // The file drawn for a picture: its variant when there is one and variants are in use.
+  const std::string& drawnFile(const std::string& path);
   void setErrorSink(std::function<void(const std::string&)> fn) { error_ = std::move(fn); }
   // Pixels decoded so far in this run, in bytes (what drawing has needed).
   std::size_t decodedBytes() const { return decodedBytes_; }
@@ -45,6 +59,9 @@ class Images {
   std::string dir_;
   std::map<std::string, Size> sizes_;
   std::set<std::string> failed_;  // pictures that could not be decoded, reported once
+  std::string variantSuffix_;
+  bool useVariant_ = false;
+  std::map<std::string, std::string> drawn_;  // picture -> file drawn for it
   std::size_t decodedBytes_ = 0;
   std::function<void(const std::string&)> error_;
 };

@@ -73,6 +73,11 @@ bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size
   return true;
 }
 
+bool wholeAt(const std::vector<std::string>& args, std::size_t i, std::uint64_t max) {
+  std::uint64_t v;
+  return i < args.size() && parseWhole(args[i], v) && v <= max;
+}
+
 bool timeAt(const std::vector<std::string>& args, std::size_t i) {
   Ms t;
   return i < args.size() && parseTime(args[i], t);
@@ -149,6 +154,7 @@ void addPlatformOptions(CommandTable& t) {
             }});
   t.option(textOption("--script", [](RunOptions& o) -> std::string& { return o.script; }));
   t.option(textOption("--trace", [](RunOptions& o) -> std::string& { return o.trace; }));
+  t.option(textOption("--frame-log", [](RunOptions& o) -> std::string& { return o.frameLog; }));
   t.option(textOption("--model", [](RunOptions& o) -> std::string& { return o.engine.device.model; }));
   t.option({"--screen", true, "--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) + ", e.g. 768x1024",
             [](const std::string& v, RunOptions& o) {
@@ -240,7 +246,12 @@ void addInputCommands(CommandTable& t) {
                return Step::Next;
              }});
   t.command({"until-scene", "NAME MAX_MS", nameAndTime, [](Engine& e, const ScriptCommand& c, std::string& error) {
-               return untilTrace(e, c, error, [&](const std::string& line) { return line == "scene show " + c.args[0]; });
+               // The scene shown already (a switch made within the previous command) counts at once.
+               const std::string& name = c.args[0];
+               if (e.scenes().displayName(e.scenes().current()) == name ||
+                   e.scenes().displayName(e.scenes().overlay()) == name)
+                 return Step::Next;
+               return untilTrace(e, c, error, [&](const std::string& line) { return line == "scene show " + name; });
              }});
   t.command({"until-sound", "NAME MAX_MS", nameAndTime, [](Engine& e, const ScriptCommand& c, std::string& error) {
                const std::string& name = c.args[0];
@@ -258,6 +269,18 @@ void addInputCommands(CommandTable& t) {
              }});
   t.command({"quit", "nothing", [](const std::vector<std::string>& a) { return a.empty(); },
              [](Engine&, const ScriptCommand&, std::string&) { return Step::Quit; }});
+}
+
+// probe X Y: traces every shown object at that content point, topmost first, or "-".
+void addPictureCommands(CommandTable& t) {
+  t.command({"probe", "X Y", numbers(2), [](Engine& e, const ScriptCommand& c, std::string&) {
+               std::string line = "probe " + c.args[0] + " " + c.args[1];
+               auto items = e.probe(float(c.number(0)), float(c.number(1)));
+               if (items.empty()) line += " -";
+               for (std::size_t i = 0; i < items.size(); ++i) line += (i ? " > " : " ") + items[i];
+               e.trace().add(e.now(), line);
+               return Step::Next;
+             }});
 }
 
 const OptionRow* findOption(const std::string& name) {
@@ -279,6 +302,8 @@ const CommandTable& commandTable() {
     CommandTable t;
     addPlatformOptions(t);
     addInputCommands(t);
+    addPictureCommands(t);
+    addServiceCommands(t);
     return t;
   }();
   return table;
@@ -309,7 +334,8 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
       return std::nullopt;
     }
   }
-  if ((!o.script.empty() || o.monkeySeconds > 0) && !o.engine.headless) o.engine.headless = true;
+  // A script runs in a window, in real time, unless --headless is given; the monkey never does.
+  if (o.monkeySeconds > 0) o.engine.headless = true;
   return o;
 }
 
@@ -343,8 +369,10 @@ int runScript(Engine& e, const std::vector<ScriptCommand>& script, std::string& 
     const CommandRow* row = findCommand(c.verb);
     if (!row) continue;  // parseScript lets no unknown verb through
     std::string why;
+    // Lines already written to a sink need not be kept once the command that watches them is done.
+    if (e.options().traceSink) e.trace().clear();
     Step s = row->run(e, c, why);
-    if (s == Step::Quit) return 0;
+    if (s == Step::Quit || e.quitRequested()) return 0;
     if (s == Step::Fail) {
       error = "script line " + std::to_string(c.line) + ": " + why;
       return 1;
@@ -364,6 +392,7 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
     return Point{x, y};
   };
   while (e.now() < end) {
+    if (e.options().traceSink) e.trace().clear();  // written already; the errors are counted
     int what = rnd.between(1, 10);
     Point p = randomPoint();
     if (what <= 6) {
@@ -458,6 +487,16 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
     }
     opts->engine.traceSink = traceFile;
   }
+  std::FILE* frameLog = nullptr;
+  if (!opts->frameLog.empty()) {
+    frameLog = std::fopen(opts->frameLog.c_str(), "w");
+    if (!frameLog) {
+      std::fprintf(stderr, "picturebook: cannot write frame log %s\n", opts->frameLog.c_str());
+      if (traceFile) std::fclose(traceFile);
+      return 2;
+    }
+    opts->engine.frameLog = frameLog;
+  }
   {
     std::error_code ec;
     fs::create_directories(opts->engine.documents, ec);
@@ -471,7 +510,12 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
     Engine engine(opts->engine);
     startApp(engine);
     if (script) {
-      rc = runScript(engine, *script, error);
+      if (!opts->engine.headless && !engine.openWindow()) {
+        rc = 1;
+      } else {
+        rc = runScript(engine, *script, error);
+        engine.closeWindow();
+      }
     } else if (opts->monkeySeconds > 0) {
       rc = runMonkey(engine, opts->monkeySeconds, opts->engine.seed, error);
     } else if (!opts->engine.headless) {
@@ -487,6 +531,7 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
                  opts->trace == "-" ? "to standard output" : opts->trace.c_str(), std::strerror(traceError));
     if (rc == 0) rc = 1;
   }
+  if (frameLog) std::fclose(frameLog);
   return rc;
 }
 

@@ -1,11 +1,14 @@
 // The program's platform options, the headless script runner and the monkey.
 //
-// Options: --headless, --script FILE, --trace FILE|-, --model NAME, --screen WxH (upright
-// pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS.
+// Options: --headless, --script FILE, --trace FILE|-, --frame-log FILE, --model NAME, --screen WxH
+// (upright pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS; the services'
+// --platform NAME, --store NAME, --camera granted|ask|denied|none, --share yes|no (services.h).
+// A script runs in a window, its waits in real time, unless --headless is given.
 //
 // Script commands, one a line, '#' starts a comment:
 //   wait MS | tap X Y | drag X1 Y1 X2 Y2 MS | touch began|moved|ended|cancelled X Y
-//   until-scene NAME MAX_MS | until-sound FILE MAX_MS | screenshot FILE.png | quit
+//   until-scene NAME MAX_MS | until-sound FILE MAX_MS | screenshot FILE.png | probe X Y | quit
+//   alert-button N | camera granted|ask|denied|none | camera-result FILE|cancel
 //
 // Every option and command is one row of the command table (`commandTable()`), built in one
 // place in runner.cpp: a facility adds its own rows with a function `addXxxCommands(CommandTable&)`
@@ -24,7 +27,8 @@ namespace eng {
 struct RunOptions {
   EngineOptions engine;
   std::string script;
-  std::string trace;  // "" none, "-" standard output
+  std::string trace;     // "" none, "-" standard output
+  std::string frameLog;  // windowed: a line a presented frame
   double monkeySeconds = 0;
 };
 
@@ -86,6 +90,8 @@ bool parseWhole(const std::string& text, std::uint64_t& out);
 bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size_t n);
 // Argument i present and a time.
 bool timeAt(const std::vector<std::string>& args, std::size_t i);
+// Argument i present and a whole number from 0 to `max`.
+bool wholeAt(const std::vector<std::string>& args, std::size_t i, std::uint64_t max);
 
 // Advances event by event until `done` holds or `max` ms have passed; false on time-out.
 bool advanceUntil(Engine& engine, Ms max, const std::function<bool()>& done);

@@ -41,8 +41,11 @@ inline const app::ByClass<Device>& devices() {
 class World {
  public:
   explicit World(const Device& d = devices()[0]) : World(d.model, d.pixelW, d.pixelH) {}
-  World(const std::string& model, int pixelW, int pixelH)
-      : engine_(test::headlessOptions(docs_.path(), model, pixelW, pixelH)) {
+  // The same device with further options of its own (platform name, target store, services).
+  World(const Device& d, const std::function<void(eng::EngineOptions&)>& options)
+      : World(d.model, d.pixelW, d.pixelH, options) {}
+  World(const std::string& model, int pixelW, int pixelH, const std::function<void(eng::EngineOptions&)>& options = {})
+      : engine_(withOptions(test::headlessOptions(docs_.path(), model, pixelW, pixelH), options)) {
     app::configureLaunch(engine_);
     app::resetData();
     app::setStageMetrics(engine_.stage());
@@ -51,6 +54,10 @@ class World {
   const std::string& documents() const { return docs_.path(); }
 
  private:
+  static eng::EngineOptions withOptions(eng::EngineOptions o, const std::function<void(eng::EngineOptions&)>& options) {
+    if (options) options(o);
+    return o;
+  }
   test::TempDir docs_;
   eng::Engine engine_;
 };

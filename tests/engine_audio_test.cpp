@@ -63,6 +63,10 @@ TEST_F(AudioTest, PausedTimeDoesNotCount) {
   a.resume(h);  // not paused: nothing
   e.advance(len);
   EXPECT_EQ(end, len + 1000);
+  // A pause and a resume are traced once each; repeats that change nothing are not.
+  EXPECT_EQ(test::traceOf(e, "sound"),
+            (std::vector<std::string>{"0 sound play " + click, "5 sound pause " + click, "1005 sound resume " + click,
+                                      std::to_string(len + 1000) + " sound end " + click}));
 }
 
 TEST_F(AudioTest, MissingSoundIsReportedAndCompletesOnTheNextTurn) {
@@ -102,4 +106,82 @@ TEST_F(AudioTest, CompletionOfAGoneOwnerIsDropped) {
   e.start([&] { a.stopAll(); });
   e.advance(a.length(s));
   EXPECT_EQ(calls, 0);
+}
+
+namespace {
+
+// A real-time backend that only counts what it holds, so that releasing can be watched.
+class CountingBackend final : public AudioBackend {
+ public:
+  explicit CountingBackend(std::vector<std::string>& log) : log_(log) {}
+  bool realtime() const override { return true; }
+  std::optional<Ms> load(int sound, const std::string&, std::string&) override {
+    log_.push_back("load " + std::to_string(sound));
+    return 100;
+  }
+  void unload(int sound) override { log_.push_back("unload " + std::to_string(sound)); }
+  bool start(int, int, bool) override { return true; }
+  void pause(int) override {}
+  void resume(int) override {}
+  void stop(int) override {}
+  void finished(std::vector<int>&) override {}
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+}  // namespace
+
+TEST(AudioRelease, SamplesGoWithTheOwnersThatLoadedThem) {
+  test::TempDir docs;
+  Engine e{test::headlessOptions(docs.path())};
+  std::vector<std::string> log;
+  Audio a(e.loop(), std::make_unique<CountingBackend>(log), e.files().resourcesDir());
+  auto sceneA = std::make_shared<Owner>("a");
+  auto sceneB = std::make_shared<Owner>("b");
+  PlayHandle looping;
+  {
+    EventLoop::OwnerScope in(e.loop(), sceneA);
+    a.load("sounds/sfx/click.mp3");       // 1: only scene a
+    a.load("sounds/sfx/menuclick.mp3");   // 2: scene a and scene b
+    looping = a.play(a.load("sounds/sfx/select.mp3"), true);  // 3: still playing
+  }
+  {
+    EventLoop::OwnerScope in(e.loop(), sceneB);
+    a.load("sounds/sfx/menuclick.mp3");
+  }
+  a.load("sounds/sfx/splash.mp3");  // 4: no owner, kept for the run
+  EXPECT_EQ(a.residentSounds(), 4);
+
+  sceneA.reset();
+  a.releaseUnused();
+  EXPECT_EQ(log.back(), "unload 1");
+  EXPECT_EQ(a.residentSounds(), 3);
+
+  sceneB.reset();
+  e.start([&] { a.stopAll(); });
+  e.advance(0);
+  a.releaseUnused();
+  EXPECT_EQ(a.residentSounds(), 1);  // only the one loaded with no owner
+
+  // A released sound loads again when asked for, keeping its id and length.
+  log.clear();
+  Sound again = a.load("sounds/sfx/click.mp3");
+  EXPECT_EQ(again.id, 1);
+  EXPECT_EQ(a.length(again), 100);
+  EXPECT_EQ(log, (std::vector<std::string>{"load 1"}));
+}
+
+TEST(AudioRelease, ABackendThatKeepsNoSamplesHoldsNothingToRelease) {
+  test::TempDir docs;
+  Engine e{test::headlessOptions(docs.path())};
+  // The silent backend only tells lengths: nothing is released, nothing decoded twice.
+  auto owner = std::make_shared<Owner>("scene");
+  {
+    EventLoop::OwnerScope in(e.loop(), owner);
+    e.audio().load("sounds/sfx/click.mp3");
+  }
+  owner.reset();
+  e.audio().releaseUnused();
+  EXPECT_EQ(e.audio().residentSounds(), 1);
 }

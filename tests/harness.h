@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,38 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A copy of the generated resources made of links, with some files (paths relative to the
+// resources root) left out (nullopt) or given other content.
+class ResourcesCopy {
+ public:
+  explicit ResourcesCopy(const std::map<std::string, std::optional<std::string>>& changes) : changes_(changes) {
+    mirror(resourcesDir(), dir_.path(), "");
+  }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  void mirror(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& rel) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(from)) {
+      const std::string name = rel + entry.path().filename().string();
+      if (auto c = changes_.find(name); c != changes_.end()) {
+        if (c->second) std::ofstream(to / entry.path().filename(), std::ios::binary) << *c->second;
+        continue;
+      }
+      bool onTheWay = false;
+      for (const auto& [path, text] : changes_) onTheWay = onTheWay || path.rfind(name + "/", 0) == 0;
+      if (onTheWay) {
+        fs::create_directory(to / entry.path().filename());
+        mirror(entry.path(), to / entry.path().filename(), name + "/");
+      } else {
+        fs::create_symlink(fs::absolute(entry.path()), to / entry.path().filename());
+      }
+    }
+  }
+  std::map<std::string, std::optional<std::string>> changes_;
+  TempDir dir_;
 };
 
 inline eng::EngineOptions headlessOptions(const std::string& documents, const std::string& model = "iPad",
@@ -80,6 +115,16 @@ inline ProgramRun runProgram(const std::string& args) {
   int status = pclose(p);
   r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+// A finger drag from (x, y1) to (x, y2): pressed, moved in ten steps of 16 ms, lifted.
+inline void drag(eng::Engine& e, float x, float y1, float y2) {
+  e.input().pointerDown(x, y1);
+  for (int i = 1; i <= 10; ++i) {
+    e.advance(16);
+    e.input().pointerMove(x, y1 + (y2 - y1) * float(i) / 10);
+  }
+  e.input().pointerUp(x, y2);
 }
 
 }  // namespace test

@@ -2,6 +2,8 @@
 // a silent stand-in for the main menu, and ways to find a lesson's objects on the screen.
 #pragma once
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,12 @@ inline void collect(eng::Node n, std::vector<eng::Node>& out) {
 
 class HowRun {
  public:
-  explicit HowRun(const apptest::Device& d = apptest::devices()[0]) : world_(d), e(world_.engine()) {
+  // An app world on that device, with the generated resources or those of another folder.
+  explicit HowRun(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir())
+      : engine_(options(docs_.path(), d, resources)), e(engine_) {
+    app::configureLaunch(e);
+    app::resetData();
+    app::setStageMetrics(e.stage());
     app::buildSharedSheets();
     app::installScenes();
     app::addScene(e.scenes(), "menu", [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
@@ -107,10 +114,45 @@ class HowRun {
   }
 
  private:
-  apptest::World world_;
+  static eng::EngineOptions options(const std::string& docs, const apptest::Device& d, const std::string& resources) {
+    eng::EngineOptions o = test::headlessOptions(docs, d.model, d.pixelW, d.pixelH);
+    o.resources = resources;
+    return o;
+  }
+  test::TempDir docs_;
+  eng::Engine engine_;
 
  public:
   eng::Engine& e;
+};
+
+// The generated resources seen through links, without the named files (paths from the resources
+// root, e.g. "sounds/english/how_1_title.mp3").
+class ResourcesWithout {
+ public:
+  explicit ResourcesWithout(std::set<std::string> missing) : missing_(std::move(missing)) {
+    link(test::resourcesDir(), dir_.path(), "");
+  }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  void link(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& rel) {
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+      const std::string name = rel + entry.path().filename().string();
+      if (missing_.count(name)) continue;
+      bool holdsMissing = false;
+      for (const std::string& m : missing_) holdsMissing = holdsMissing || m.rfind(name + "/", 0) == 0;
+      const std::filesystem::path target = to / entry.path().filename();
+      if (entry.is_directory() && holdsMissing) {
+        std::filesystem::create_directory(target);
+        link(entry.path(), target, name + "/");
+      } else {
+        std::filesystem::create_symlink(entry.path(), target);
+      }
+    }
+  }
+  test::TempDir dir_;
+  std::set<std::string> missing_;
 };
 
 }  // namespace howtest

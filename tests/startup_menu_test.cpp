@@ -224,36 +224,7 @@ TEST(StartupBadInput, UnwritableDocumentsFolderStillReachesTheMenuAndTheNextLaun
 
 namespace {
 
-// A copy of the generated resources made of links, with some files left out (nullopt) or given
-// other content.
-class ResourcesCopy {
- public:
-  explicit ResourcesCopy(const std::map<std::string, std::optional<std::string>>& changes) : changes_(changes) {
-    mirror(test::resourcesDir(), dir_.path(), "");
-  }
-  const std::string& path() const { return dir_.path(); }
-
- private:
-  void mirror(const fs::path& from, const fs::path& to, const std::string& rel) {
-    for (const auto& entry : fs::directory_iterator(from)) {
-      const std::string name = rel + entry.path().filename().string();
-      if (auto c = changes_.find(name); c != changes_.end()) {
-        if (c->second) writeFile(to / entry.path().filename(), *c->second);
-        continue;
-      }
-      bool onTheWay = false;
-      for (const auto& [path, text] : changes_) onTheWay = onTheWay || path.rfind(name + "/", 0) == 0;
-      if (onTheWay) {
-        fs::create_directory(to / entry.path().filename());
-        mirror(entry.path(), to / entry.path().filename(), name + "/");
-      } else {
-        fs::create_symlink(fs::absolute(entry.path()), to / entry.path().filename());
-      }
-    }
-  }
-  std::map<std::string, std::optional<std::string>> changes_;
-  test::TempDir dir_;
-};
+using test::ResourcesCopy;
 
 }  // namespace
 
@@ -368,15 +339,13 @@ TEST(MainMenu, EachButtonDimsClicksOpensItsSceneOnceAndHomeRebuildsTheMenu) {
         EXPECT_EQ(run.count(homeClick), 0u);
         e.advanceTo(tapAt + clickLen + 2000);
         EXPECT_EQ(run.timeOf("scene show dodrag"), tapAt + clickLen + 2000);
-        [[fallthrough]];
+        continue;  // the selection screen has no button: its road goes on in the Do tests
       case Home::afterTitle:
         // The first How lesson shows its home button when its title narration ends.
-        if (road.home == Home::afterTitle) {
-          e.advance(100);
-          e.tap(50, 50);
-          EXPECT_EQ(run.count(homeClick), 0u);
-          e.advanceTo(tapAt + clickLen + e.audio().length(app::Data::selectSounds + "how_1_title.mp3"));
-        }
+        e.advance(100);
+        e.tap(50, 50);
+        EXPECT_EQ(run.count(homeClick), 0u);
+        e.advanceTo(tapAt + clickLen + e.audio().length(app::Data::selectSounds + "how_1_title.mp3"));
         [[fallthrough]];
       case Home::click:
         e.advance(100);

@@ -116,8 +116,19 @@ class MixerAudio final : public AudioBackend {
   std::optional<Ms> load(int sound, const std::string& file, std::string& error) override {
     Mix_Chunk* chunk = loadChunk(file, error);
     if (!chunk) return std::nullopt;
+    if (auto old = chunks_.find(sound); old != chunks_.end()) Mix_FreeChunk(old->second);
     chunks_[sound] = chunk;
     return chunkLength(chunk);
+  }
+
+  void unload(int sound) override {
+    auto it = chunks_.find(sound);
+    if (it == chunks_.end()) return;
+    // The caller unloads only sounds that nothing plays; a voice still on it is halted first.
+    for (int c = 0; c < kChannels; ++c)
+      if (Mix_GetChunk(c) == it->second && Mix_Playing(c)) Mix_HaltChannel(c);
+    Mix_FreeChunk(it->second);
+    chunks_.erase(it);
   }
 
   bool start(int play, int sound, bool loop) override {

@@ -1,0 +1,42 @@
+// The credits, an overlay over the parents' page: "background.jpg" over the whole screen, which
+// swallows every tap and touch so that nothing of the page beneath reacts, the credits picture
+// centred at its own scale by device class, and the corner back button, whose click closes the
+// overlay and leaves the parents' page as it was.
+#include <memory>
+
+#include "app/data.h"
+#include "app/launch.h"
+#include "scenes/parent/area.h"
+
+namespace {
+
+const app::ByClass<app::ScalePair>& creditScales() {
+  static const app::ByClass<app::ScalePair> t = {{
+      {0.5f, 0.5f},    // ipad
+      {0.45f, 0.45f},  // iphoneTall
+      {0.4f, 0.45f},   // otherUpTo800
+      {0.3f, 0.45f},   // otherUpTo860
+      {0.4f, 0.45f},   // otherUpTo960
+      {0.4f, 0.5f},    // otherOver960
+      {0.45f, 0.45f},  // iphoneOther
+  }};
+  return t;
+}
+
+class Cradits : public parentarea::Overlay {
+ protected:
+  void build(eng::Group) override {
+    loadClick();
+    app::inputBlocker(app::centredPicture(contentGroup, app::Data::assets + "background.jpg", app::BW, app::BH));
+    eng::Picture credits = app::loadRetinaGraphicPng(app::Data::assets + "creditbg.png");
+    const app::ScalePair scale = app::byClass(creditScales());
+    credits.setScale(scale.x, scale.y);
+    credits.setPosition(app::centerX, app::centerY);
+    contentGroup.insert(credits);
+    backButton();
+  }
+};
+
+const bool registered = app::registerScene("cradits", [] { return std::make_unique<Cradits>(); });
+
+}  // namespace

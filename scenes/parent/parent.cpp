@@ -1,0 +1,268 @@
+// The parents' page, reached through the number gate: one long page of pictures on a scroll view
+// (an information block, a chart, a block with the rate and share buttons, five video tabs, a
+// block with the maker's logo and the buttons of the articles reader and the credits, a website
+// band and a footer), under a home key and a second share button that stay fixed at the top.
+//
+// A video tab covers the screen with a black backdrop that swallows every tap and touch, opens its
+// video page in the web pop-up and puts a close picture above the backdrop; the close tap takes
+// all three away and the page is as it was. Rate stops all sound and opens the store page the app
+// was built for. Share goes by the platform name: the general share pop-up on Android, the
+// activity sheet elsewhere, anchored at the in-page share button (kept on the visible screen), or
+// an alert when the device offers neither. The overlay buttons show the articles reader and the
+// credits over the page at once; the website band opens the website.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/buttons.h"
+#include "app/data.h"
+#include "app/launch.h"
+#include "app/scene.h"
+#include "scenes/parent/area.h"
+
+namespace {
+
+using parentarea::OutsideLinks;
+
+struct PageLayout {
+  app::ScalePair textScale;  // "parent_text.png"
+  float firstTabOffset;      // first tab x = centerX + this
+  float overlayOffset;       // x of the articles and credits buttons = centerX + this
+  float lineGap;             // the maker's logo's right edge to the line
+};
+
+const app::ByClass<PageLayout>& pageLayouts() {
+  static const app::ByClass<PageLayout> t = {{
+      {{0.7f, 0.7f}, -310, 300, 100},   // ipad
+      {{0.7f, 0.7f}, -310, 300, 100},   // iphoneTall
+      {{0.65f, 0.7f}, -280, 280, 100},  // otherUpTo800
+      {{0.55f, 0.7f}, -225, 190, 80},   // otherUpTo860
+      {{0.64f, 0.7f}, -280, 280, 100},  // otherUpTo960
+      {{0.6f, 0.7f}, -255, 240, 100},   // otherOver960
+      {{0.7f, 0.7f}, -310, 300, 100},   // iphoneOther
+  }};
+  return t;
+}
+
+// The tabs in page order (row 1: 1, 2, 5; row 2: 3, 4), each with its video page.
+constexpr std::array<int, 5> kTabOrder = {1, 2, 5, 3, 4};
+
+const std::string kShareMessage = "Check out my post";
+const std::string kSharePicture = "iTunesArtwork.png";
+constexpr float kTopPadding = 50;
+constexpr float kBottomPadding = 100;
+constexpr float kBandHeight = 150;
+
+std::string asset(const std::string& file) { return app::Data::assets + file; }
+
+// Vertical anchors of the page's items.
+enum class V { top, middle, bottom };
+
+void place(eng::Node n, float x, float y, V v, float anchorX = 0.5f) {
+  n.setAnchor(anchorX, v == V::top ? 0.f : v == V::middle ? 0.5f : 1.f);
+  n.setPosition(x, y);
+}
+
+eng::Rect box(eng::Node n) { return n.localBounds(); }
+float middle(const eng::Rect& r) { return r.y + r.height / 2; }
+
+// The box moved as little as needed to lie on the visible screen.
+eng::Rect onScreen(eng::Rect r) {
+  const float left = app::centerX - app::BW / 2, top = app::centerY - app::BH / 2;
+  r.width = std::min(r.width, app::BW);
+  r.height = std::min(r.height, app::BH);
+  r.x = std::clamp(r.x, left, left + app::BW - r.width);
+  r.y = std::clamp(r.y, top, top + app::BH - r.height);
+  return r;
+}
+
+class Parent : public app::SceneBase {
+ protected:
+  void build(eng::Group) override {
+    eng::engine().audio().load(app::Data::sfxSounds + "click.mp3");
+    app::centredPicture(contentGroup, asset("background.jpg"), app::BW, app::BH);
+
+    eng::ScrollSpec spec;
+    spec.width = app::W;
+    spec.height = app::H;
+    spec.padTop = kTopPadding;
+    spec.padBottom = kBottomPadding;
+    const eng::ScrollView page = eng::engine().scrollView(contentGroup, spec);
+    addExtra(page);
+
+    eng::Picture home = app::homeButton(contentGroup);
+    home.onTap(app::leavingTap(*this, "menu"));
+    eng::Picture fixedShare = picture(contentGroup, "parent_share.png");
+    place(fixedShare, app::W - 20, 50, V::middle, 1);
+    fixedShare.onTap(consumed([this] { share(); }));
+
+    buildPage(page.page());
+  }
+
+ private:
+  template <class Fn>
+  static eng::TapListener consumed(Fn fn) {
+    return [fn](eng::Node, const eng::TapEvent&) {
+      fn();
+      return true;
+    };
+  }
+
+  static eng::Picture picture(eng::Group parent, const std::string& file) {
+    eng::Picture p = app::loadRetinaGraphicPng(asset(file));
+    app::scalingObject(p);
+    parent.insert(p);
+    return p;
+  }
+  static eng::Picture stretched(eng::Group parent, const std::string& file, float height, float top) {
+    eng::Picture p = eng::engine().display().picture(parent, asset(file), app::W, height);
+    place(p, app::centerX, top, V::top);
+    return p;
+  }
+
+  void buildPage(eng::Group page) {
+    const PageLayout& layout = app::byClass(pageLayouts());
+    const float cx = app::centerX;
+
+    const eng::Rect bg = box(stretched(page, "parent_bg.png", 416, 0));
+    eng::Picture logo = picture(page, "parent_logo.png");
+    place(logo, cx, 50, V::top);
+    eng::Picture text = picture(page, "parent_text.png");
+    text.setScale(layout.textScale.x, layout.textScale.y);
+    place(text, cx, box(logo).bottom() + 20, V::top);
+    eng::Picture chart = picture(page, "parent_chart.png");
+    place(chart, cx, bg.bottom() + 50, V::top);
+
+    const eng::Rect bg2 = box(stretched(page, "parent_bg2.png", 513, box(chart).bottom() + 50));
+    place(picture(page, "parent_world_text.png"), cx, bg2.y + 40, V::top);
+    eng::Picture rate = picture(page, "parent_ratebtn.png");
+    place(rate, cx - 180, middle(bg2), V::top);
+    rate.onTap(consumed([] { rateApp(); }));
+    shareButton_ = picture(page, "parent_sharebtn.png");
+    place(shareButton_, cx + 180, middle(bg2) - 20, V::top);
+    shareButton_.onTap(consumed([this] { share(); }));
+
+    // Row 1 holds tabs 1, 2 and 5, row 2 tabs 3 and 4; each next tab's centre lies its
+    // predecessor's width plus 20 to the right.
+    const float rowOneTop = bg2.bottom() + 50;
+    eng::Rect tab4;
+    float x = cx + layout.firstTabOffset, rowTop = rowOneTop, previousWidth = 0;
+    for (std::size_t i = 0; i < kTabOrder.size(); ++i) {
+      const int tab = kTabOrder[i];
+      eng::Picture t = app::loadRetinaGraphicJpg(asset("parent_tab" + std::to_string(tab) + ".png"));
+      app::scalingObject(t);
+      page.insert(t);
+      if (i == 3) {  // row 2 starts under tab 1
+        x = cx + layout.firstTabOffset;
+        rowTop = rowOneTop + tabOneHeight_ + 10;
+      } else if (i > 0) {
+        x += previousWidth + 20;
+      }
+      place(t, x, rowTop, V::top);
+      const eng::Rect tb = box(t);
+      if (tab == 1) tabOneHeight_ = tb.height;
+      if (tab == 4) tab4 = tb;
+      previousWidth = tb.width;
+      t.onTap(consumed([this, tab] { openVideo(tab); }));
+    }
+
+    const eng::Rect bg3 = box(stretched(page, "parent_bg3.png", 381, tab4.bottom() + 50));
+    eng::Picture maker = picture(page, "parent_ludmor.png");
+    place(maker, cx - 180, middle(bg3), V::middle);
+    place(picture(page, "parent_line.png"), maker.x() + box(maker).width / 2 + layout.lineGap, middle(bg3), V::middle,
+          0);
+    const float overlayX = cx + layout.overlayOffset;
+    eng::Picture credits = picture(page, "parent_creditbtn.png");
+    credits.setName("cradits");
+    place(credits, overlayX, middle(bg3) + 20, V::top);
+    eng::Picture articles = picture(page, "parent_articlebtn.png");
+    articles.setName("articles");
+    place(articles, overlayX, middle(bg3) - 20, V::bottom);
+    for (eng::Picture b : {credits, articles})
+      b.onTap([](eng::Node tapped, const eng::TapEvent&) {
+        eng::engine().scenes().showOverlay(app::sceneId(tapped.name()));
+        return true;
+      });
+
+    eng::Box band = eng::engine().display().rect(page, app::W, kBandHeight);
+    band.setFill(eng::Color{1, 1, 1, 1});
+    place(band, cx, bg3.bottom() + 5, V::top);
+    band.onTap(consumed([] { eng::engine().links().open(OutsideLinks::websiteLink); }));
+    eng::TextStyle style;
+    style.font = app::Data::font;
+    style.size = 34;
+    eng::Text label = eng::engine().display().text(page, OutsideLinks::websiteLabel, style);
+    label.setColor(eng::Color{0, 0, 0, 1});
+    place(label, cx, box(band).y + 0.3f * kBandHeight, V::middle);
+    place(picture(page, "parent_copyright.png"), cx, label.y() + box(label).height + 5, V::top);
+  }
+
+  static void rateApp() {
+    eng::Engine& e = eng::engine();
+    e.audio().stopAll();
+    e.links().open(e.device().targetStore == "google" ? OutsideLinks::androidStorePage : OutsideLinks::appleReviewPage);
+  }
+
+  void share() {
+    eng::Engine& e = eng::engine();
+    eng::Share& share = e.share();
+    if (e.device().platformName == "Android") {
+      if (share.canShowService()) {
+        share.showService(eng::ShareRequest{kShareMessage, kSharePicture, OutsideLinks::androidStorePage});
+        return;
+      }
+    } else if (share.canShowSheet()) {
+      share.showSheet({kSharePicture, kShareMessage, OutsideLinks::appleStorePage},
+                      onScreen(shareButton_.contentBounds()));
+      return;
+    }
+    e.dialogs().alert("Error!", "Device does not support.", {"OK"});
+  }
+
+  // cleanUp also closes a video pop-up that is still open (a tab tapped while the home click
+  // played), so that it never stays over the next scene.
+  void cancelLists() override {
+    SceneBase::cancelLists();
+    if (videoOpen_) closeVideo();
+  }
+
+  // The video pop-up: a backdrop over everything on the screen, the web pop-up and its close picture.
+  void openVideo(int tab) {
+    eng::Display& display = eng::engine().display();
+    eng::Box backdrop = display.rect(eng::Group(), app::BW, app::BH);
+    backdrop.setFill(eng::Color{0, 0, 0, 1});
+    backdrop.setPosition(app::centerX, app::centerY);
+    app::inputBlocker(backdrop);
+    addExtra(backdrop);
+    videoOpen_ = true;
+    eng::engine().links().openWebPopup(eng::Rect{70, 70, app::W - 140, app::H - 140},
+                                       OutsideLinks::videoPages[tab - 1]);
+    eng::Picture close = display.picture(eng::Group(), asset("parent_close.png"), 70, 58);
+    close.setPosition(app::W - 30, 30);
+    addExtra(close);
+    backdrop_ = backdrop;
+    close_ = close;
+    close.onTap([this](eng::Node, const eng::TapEvent&) {
+      closeVideo();
+      return true;
+    });
+  }
+
+  void closeVideo() {
+    backdrop_.remove();
+    close_.remove();
+    videoOpen_ = false;
+    eng::engine().links().closeWebPopup();
+  }
+
+  eng::Picture shareButton_;
+  float tabOneHeight_ = 0;
+  bool videoOpen_ = false;
+  eng::Box backdrop_;
+  eng::Picture close_;
+};
+
+const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); });
+
+}  // namespace
