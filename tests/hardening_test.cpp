@@ -238,6 +238,7 @@ TEST(HostileNumbers, OptionsAndScriptLinesTakeOnlyWholeNumbersInRange) {
       {"drag 0 0 5.5 -5 100", true},
       {"tap nan 1", false},                {"tap inf 1", false}, {"tap 1e7 1", false}, {"tap 10.5 -3", true},
       {"touch began 1 nan", false},        {"touch moved 1 2", true},
+      {"alert-button 1.5", false},         {"alert-button 1e30", false}, {"alert-button 2", true},
   };
   for (const auto& c : lines) {
     std::string error;
