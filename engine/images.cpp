@@ -67,17 +67,31 @@ Size Images::size(const std::string& path) {
   return s;
 }
 
-SDL_Surface* Images::take(const std::string& path) {
-  if (failed_.count(path)) return nullptr;
-  std::string file = dir_ + "/" + path;
+SDL_Surface* Images::decodeFile(const std::string& resourcesDir, const std::string& path, std::string& why) {
+  std::string file = resourcesDir + "/" + path;
   SDL_Surface* s = IMG_Load(file.c_str());
+  if (!s) why = IMG_GetError();
+  return s;
+}
+
+SDL_Surface* Images::decoded(const std::string& path, SDL_Surface* s, const std::string& why, double ms) {
+  decodeMs_ += ms;
   if (!s) {
-    failed_.insert(path);
-    if (error_) error_("cannot load picture " + path + ": " + IMG_GetError());
+    if (failed_.insert(path).second && error_) error_("cannot load picture " + path + ": " + why);
     return nullptr;
   }
   decodedBytes_ += std::size_t(s->pitch) * std::size_t(s->h);
+  ++decodedCount_;
   return s;
+}
+
+SDL_Surface* Images::take(const std::string& path) {
+  if (failed_.count(path)) return nullptr;
+  std::string why;
+  Uint64 t0 = SDL_GetPerformanceCounter();
+  SDL_Surface* s = decodeFile(dir_, path, why);
+  double ms = double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency());
+  return decoded(path, s, why, ms);
 }
 
 namespace {

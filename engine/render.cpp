@@ -5,75 +5,166 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <tuple>
 
+#include "decoder.h"
 #include "fonts.h"
 #include "images.h"
 
 namespace eng {
 
-namespace {
-constexpr Ms kKeepUnused = 3000;  // ms a texture stays after it was last drawn
-}
-
 Painter::~Painter() {
   for (auto& [k, t] : textures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   for (auto& [k, t] : texts_)
-    if (t.texture) SDL_DestroyTexture(t.texture);
+    if (t.first.texture) SDL_DestroyTexture(t.first.texture);
+  for (auto& [file, s] : incoming_) SDL_FreeSurface(s);
 }
 
-const Painter::Tex& Painter::cached(const std::string& key, Ms now, const std::function<SDL_Surface*()>& decode) {
-  auto it = textures_.find(key);
-  if (it == textures_.end()) {
-    Tex t;
-    // The decoded pixels are needed only to make the texture; they go at once.
-    if (SDL_Surface* s = decode()) {
-      t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->Amask != 0;
-      t.texture = SDL_CreateTextureFromSurface(r_, s);
-      t.width = s->w;
-      t.height = s->h;
-      SDL_FreeSurface(s);
-    }
-    it = textures_.emplace(key, t).first;
+const Painter::Tex& Painter::make(const std::string& key, SDL_Surface* s) {
+  Tex t;
+  // The decoded pixels are needed only to make the texture; they go at once.
+  if (s) {
+    t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->Amask != 0;
+    t.texture = SDL_CreateTextureFromSurface(r_, s);
+    t.width = s->w;
+    t.height = s->h;
+    SDL_FreeSurface(s);
   }
-  it->second.lastUsed = now;
+  auto [it, added] = textures_.emplace(key, t);
+  if (!added && t.texture) SDL_DestroyTexture(t.texture);
   return it->second;
 }
 
-const Painter::Tex& Painter::fileTexture(const std::string& path, Ms now) {
-  return cached("file:" + path, now, [&] { return images_.take(images_.drawnFile(path)); });
+SDL_Surface* Painter::decodedSurface(const std::string& file) {
+  if (auto in = incoming_.find(file); in != incoming_.end()) {
+    SDL_Surface* s = in->second;
+    incoming_.erase(in);
+    incomingOrder_.erase(std::find(incomingOrder_.begin(), incomingOrder_.end(), file));
+    return s;
+  }
+  if (!decoder_ || images_.failed(file)) return images_.take(file);
+  PictureDecoder::Result r = decoder_->wait(file);
+  return images_.decoded(file, r.surface, r.error, r.ms);
 }
 
-const Painter::Tex& Painter::texture(const Image& image, Ms now) {
-  if (!image.inMemory()) return fileTexture(image.path(), now);
-  return cached(image.key(), now, [&]() -> SDL_Surface* {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width(), image.height(), 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
+const Painter::Tex& Painter::fileTexture(const std::string& path) {
+  const std::string& file = images_.drawnFile(path);
+  std::string key = "file:" + file;
+  auto it = textures_.find(key);
+  if (it != textures_.end()) return it->second;
+  return make(key, decodedSurface(file));
+}
+
+const Painter::Tex& Painter::texture(const Image& image) {
+  if (!image.inMemory()) return fileTexture(image.path());
+  std::string key = image.key();
+  auto it = textures_.find(key);
+  if (it != textures_.end()) return it->second;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width(), image.height(), 32, SDL_PIXELFORMAT_RGBA32);
+  if (s) {
     const auto& px = image.rgba();
     const std::size_t row = std::size_t(image.width()) * 4;
     for (int y = 0; y < image.height(); ++y)
       std::memcpy(static_cast<Uint8*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch), px.data() + std::size_t(y) * row,
                   row);
-    return s;
-  });
+  }
+  return make(key, s);
 }
 
-void Painter::evict(Ms now) {
-  if (now - lastEvict_ < 1000) return;
-  lastEvict_ = now;
-  auto sweep = [now](auto& textures) {
-    for (auto it = textures.begin(); it != textures.end();) {
-      if (now - it->second.lastUsed > kKeepUnused) {
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        it = textures.erase(it);
-      } else {
-        ++it;
-      }
+bool Painter::hasTexture(const std::string& path) { return textures_.count("file:" + images_.drawnFile(path)) != 0; }
+
+void Painter::prefetch(const std::string& path) {
+  if (!decoder_) return;
+  const std::string& file = images_.drawnFile(path);
+  if (textures_.count("file:" + file) || incoming_.count(file) || images_.failed(file)) return;
+  decoder_->request(file);
+}
+
+void Painter::collect() {
+  for (PictureDecoder::Result& r : decoder_->finished()) {
+    SDL_Surface* s = images_.decoded(r.path, r.surface, r.error, r.ms);
+    if (textures_.count("file:" + r.path) || !incoming_.emplace(r.path, s).second) {
+      if (s) SDL_FreeSurface(s);
+      continue;
     }
+    incomingOrder_.push_back(r.path);
+  }
+}
+
+void Painter::upload(double budgetMs, bool atLeastOne) {
+  if (!decoder_) return;
+  collect();
+  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
+  std::size_t done = 0;
+  while (done < incomingOrder_.size() &&
+         ((atLeastOne && done == 0) || double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq) < budgetMs)) {
+    const std::string& file = incomingOrder_[done++];
+    make("file:" + file, incoming_[file]);
+    incoming_.erase(file);
+  }
+  incomingOrder_.erase(incomingOrder_.begin(), incomingOrder_.begin() + std::ptrdiff_t(done));
+}
+
+bool Painter::prepare(const Display& display, double budgetMs) {
+  if (!decoder_) return true;
+  collect();
+  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
+  auto spent = [&] { return double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq); };
+  bool ready = true, madeOne = false;
+  Ms now = display.now();
+  auto need = [&](const std::string& path) {
+    const std::string& file = images_.drawnFile(path);
+    if (textures_.count("file:" + file) || images_.failed(file)) return;
+    if (incoming_.count(file) && (!madeOne || spent() < budgetMs)) {
+      fileTexture(file);
+      madeOne = true;
+      return;
+    }
+    if (!incoming_.count(file)) {
+      if (!decoder_->pending(file)) decoder_->request(file);
+      decoder_->hurry(file);
+    }
+    ready = false;
   };
-  sweep(textures_);
-  sweep(texts_);
+  display.walk([&](const detail::NodeImpl& n, const Affine&, float, const Rect*) {
+    if (n.kind == NodeKind::Picture && !n.missing && !n.image.inMemory()) need(n.image.path());
+    if (n.kind == NodeKind::Sprite && n.sprite.sheet) {
+      const SheetFrame* f = detail::currentFrame(n, now);
+      if (f && !f->blank()) need(n.sprite.sheet->image);
+    }
+  });
+  // A turn that made textures past its budget leaves the drawing to the next one.
+  return ready && spent() < budgetMs;
+}
+
+void Painter::keepOnly(const Display& display, const std::vector<std::string>& alsoUsed) {
+  std::set<std::string> used;  // image keys
+  for (const std::string& path : alsoUsed) used.insert("file:" + images_.drawnFile(path));
+  display.forEachNode([&](const detail::NodeImpl& n) {
+    if (n.kind == NodeKind::Picture && !n.image.empty())
+      used.insert(n.image.inMemory() ? n.image.key() : "file:" + images_.drawnFile(n.image.path()));
+    if (n.kind == NodeKind::Sprite && n.sprite.sheet) used.insert("file:" + images_.drawnFile(n.sprite.sheet->image));
+  });
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (used.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    it = textures_.erase(it);
+  }
+  for (auto it = incomingOrder_.begin(); it != incomingOrder_.end();) {
+    if (used.count("file:" + *it)) {
+      ++it;
+      continue;
+    }
+    if (SDL_Surface* s = incoming_[*it]) SDL_FreeSurface(s);
+    incoming_.erase(*it);
+    it = incomingOrder_.erase(it);
+  }
+  if (decoder_) decoder_->retain([&](const std::string& file) { return used.count("file:" + file) != 0; });
 }
 
 std::size_t Painter::textureBytes() const {
@@ -142,12 +233,40 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
   toPixels.ty = stage.offsetY * pixelScale;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(r_, &w, &h);
+  for (auto& [key, t] : texts_) t.second = false;
   drawTree(display, toPixels, SDL_Rect{0, 0, w, h}, true);
+  // A text's texture stays while frames show it; rendering it again is cheap.
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.second) {
+      ++it;
+      continue;
+    }
+    if (it->second.first.texture) SDL_DestroyTexture(it->second.first.texture);
+    it = texts_.erase(it);
+  }
+}
+
+bool Painter::offscreen(int width, int height, const std::function<void()>& paint, std::vector<std::uint8_t>& rgba) {
+  // The same pixel layout as an in-memory image, so that the rows read back are its rows.
+  SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!target) return false;
+  SDL_Texture* before = SDL_GetRenderTarget(r_);
+  bool ok = SDL_SetRenderTarget(r_, target) == 0;
+  if (ok) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+    SDL_RenderClear(r_);
+    paint();
+    rgba.resize(std::size_t(width) * std::size_t(height) * 4);
+    ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+    SDL_SetRenderTarget(r_, before);
+  }
+  SDL_DestroyTexture(target);
+  return ok;
 }
 
 void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer) {
   Ms now = display.now();
-  evict(now);
   const Rect* lastClip = nullptr;
   SDL_RenderSetClipRect(r_, &bounds);
   display.walk([&](const detail::NodeImpl& n, const Affine& world, float alpha, const Rect* clip) {
@@ -169,7 +288,7 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
     switch (n.kind) {
       case NodeKind::Picture: {
         if (n.missing) return;
-        const Tex& t = texture(n.image, now);
+        const Tex& t = texture(n.image);
         if (!t.texture) return;
         Color mod = n.color;
         mod.a = alpha * n.color.a;
@@ -192,10 +311,10 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
             t.texture = SDL_CreateTextureFromSurface(r_, s);
             SDL_FreeSurface(s);
           }
-          it = texts_.emplace(key, t).first;
+          it = texts_.emplace(key, std::make_pair(t, true)).first;
         }
-        it->second.lastUsed = now;
-        const Tex& t = it->second;
+        it->second.second = true;
+        const Tex& t = it->second.first;
         if (!t.texture) return;
         int tw = 0, th = 0;
         SDL_QueryTexture(t.texture, nullptr, nullptr, &tw, &th);
@@ -208,7 +327,7 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
       case NodeKind::Sprite: {
         const SheetFrame* f = detail::currentFrame(n, now);
         if (!f || f->blank() || !n.sprite.sheet) return;
-        const Tex& t = fileTexture(n.sprite.sheet->image, now);
+        const Tex& t = fileTexture(n.sprite.sheet->image);
         if (!t.texture) return;
         Rect d = f->drawn();
         Affine atFrame;
@@ -225,66 +344,76 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
   SDL_RenderSetClipRect(r_, nullptr);
 }
 
-bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
-                 const std::string& file) {
-  int w = std::max(1, stage.screenWidth), h = std::max(1, stage.screenHeight);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) return false;
-  bool ok = false;
-  if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface)) {
-    {
-      Painter painter(r, images, fonts);
-      painter.draw(display, stage);
-      SDL_RenderPresent(r);
-    }
-    SDL_DestroyRenderer(r);
-    ok = IMG_SavePNG(surface, file.c_str()) == 0;
+namespace {
+
+// Draws with a painter of its own into a surface (decoding every picture it shows).
+bool paintOnSurface(SDL_Surface* surface, Images& images, Fonts& fonts, const std::function<void(Painter&)>& paint) {
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  if (!r) return false;
+  {
+    Painter painter(r, images, fonts);
+    paint(painter);
+    SDL_RenderPresent(r);
   }
+  SDL_DestroyRenderer(r);
+  return true;
+}
+
+std::vector<std::uint8_t> rowsOf(const SDL_Surface* surface) {
+  std::vector<std::uint8_t> rgba(std::size_t(surface->w) * std::size_t(surface->h) * 4);
+  const std::size_t row = std::size_t(surface->w) * 4;
+  for (int y = 0; y < surface->h; ++y)
+    std::memcpy(rgba.data() + std::size_t(y) * row,
+                static_cast<const Uint8*>(surface->pixels) + std::size_t(y) * std::size_t(surface->pitch), row);
+  return rgba;
+}
+
+}  // namespace
+
+bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
+                 const std::string& file, Painter* live) {
+  int w = std::max(1, stage.screenWidth), h = std::max(1, stage.screenHeight);
+  std::vector<std::uint8_t> rgba;
+  SDL_Surface* surface = nullptr;
+  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, rgba)) {
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  } else {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface && !paintOnSurface(surface, images, fonts, [&](Painter& p) { p.draw(display, stage); })) {
+      SDL_FreeSurface(surface);
+      surface = nullptr;
+    }
+  }
+  if (!surface) return false;
+  bool ok = IMG_SavePNG(surface, file.c_str()) == 0;
   SDL_FreeSurface(surface);
   return ok;
 }
 
-}  // namespace eng
-
-namespace eng {
-
 Image renderRegion(const Display& display, const Rect& area, const Rect& screen, float density, Images& images,
-                   Fonts& fonts) {
+                   Fonts& fonts, Painter* live) {
   int w = std::max(1, int(std::lround(area.width * density)));
   int h = std::max(1, int(std::lround(area.height * density)));
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) return Image();
-  SDL_FillRect(surface, nullptr, 0);  // transparent
   Affine toPixels{density, 0, 0, density, -area.x * density, -area.y * density};
   // Only the visible screen is drawn; the rest of the rectangle stays transparent.
   Point s0 = toPixels.apply({screen.x, screen.y}), s1 = toPixels.apply({screen.right(), screen.bottom()});
   int l = std::clamp(int(std::lround(s0.x)), 0, w), t = std::clamp(int(std::lround(s0.y)), 0, h);
   int r = std::clamp(int(std::lround(s1.x)), 0, w), b = std::clamp(int(std::lround(s1.y)), 0, h);
   SDL_Rect bounds{l, t, r - l, b - t};
-  bool ok = false;
-  if (bounds.w > 0 && bounds.h > 0) {
-    if (SDL_Renderer* rr = SDL_CreateSoftwareRenderer(surface)) {
-      {
-        Painter painter(rr, images, fonts);
-        painter.drawTree(display, toPixels, bounds, false);
-        SDL_RenderPresent(rr);
-      }
-      SDL_DestroyRenderer(rr);
-      ok = true;
-    }
-  } else {
-    ok = true;  // wholly off the screen: a transparent picture
-  }
   std::vector<std::uint8_t> rgba;
-  if (ok) {
-    rgba.resize(std::size_t(w) * std::size_t(h) * 4);
-    const std::size_t row = std::size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-      std::memcpy(rgba.data() + std::size_t(y) * row,
-                  static_cast<const Uint8*>(surface->pixels) + std::size_t(y) * std::size_t(surface->pitch), row);
+  if (bounds.w <= 0 || bounds.h <= 0) {
+    rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);  // wholly off the screen: a transparent picture
+  } else if (!live || !live->offscreen(w, h, [&] { live->drawTree(display, toPixels, bounds, false); }, rgba)) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return Image();
+    SDL_FillRect(surface, nullptr, 0);  // transparent
+    bool ok = paintOnSurface(surface, images, fonts,
+                             [&](Painter& p) { p.drawTree(display, toPixels, bounds, false); });
+    if (ok) rgba = rowsOf(surface);
+    SDL_FreeSurface(surface);
+    if (!ok) return Image();
   }
-  SDL_FreeSurface(surface);
-  return ok ? Image::pixels(w, h, std::move(rgba), density) : Image();
+  return Image::pixels(w, h, std::move(rgba), density);
 }
 
 }  // namespace eng
