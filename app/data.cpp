@@ -81,14 +81,18 @@ eng::Json fetchData(const std::string& name, eng::Dir dir) {
   if (!text) return eng::Json::array();
   std::optional<eng::Json> decoded = eng::decodeJson(*text);
   if (!decoded) return eng::Json::array();
-  return *decoded;
+  return std::move(*decoded);
 }
 
 void saveData(const eng::Json& table, const std::string& name) {
-  // Text that is not valid UTF-8 is written with replacement characters rather than refused.
-  const std::string text = table.dump(-1, ' ', false, eng::Json::error_handler_t::replace);
-  if (!eng::engine().files().write(name, text))
-    eng::engine().console("saveData: could not write " + name + " in the documents folder; it keeps its old content");
+  eng::Files& files = eng::engine().files();
+  const std::optional<std::string> text = eng::encodeJson(table);
+  if (text && files.write(name, *text)) return;
+  const std::string why = text ? "could not write " + name + " in the documents folder"
+                               : "could not encode " + name + ": it is nested too deeply";
+  const std::string what = files.exists(name, eng::Dir::Documents) ? "it keeps its old content"
+                                                                   : "nothing was written";
+  eng::engine().console("saveData: " + why + "; " + what);
 }
 
 }  // namespace app

@@ -55,6 +55,7 @@ void firstRunCopy() {
 }
 
 void prepareRun() {
+  eng::engine().files().removeStaleTemporaries();
   firstRunCopy();
   buildSharedSheets();
 }

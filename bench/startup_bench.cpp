@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/data.h"
+#include "bench_clock.h"
 #include "app/launch.h"
 #include "app/startup.h"
 #include "engine/engine.h"
@@ -63,12 +64,6 @@ double peakRssMiB() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return double(ru.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
-
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // A whole launch, headless, from start-up to the menu's first frame. Registered first, so that the
@@ -193,20 +188,7 @@ void MenuFrame(benchmark::State& state) {
     engine();  // both texture caches filled before timing
     bare();
 
-    double engineCpu = 0, bareCpu = 0;
-    for (auto _ : state) {
-      double t0 = threadCpuSeconds();
-      engine();
-      double t1 = threadCpuSeconds();
-      bare();
-      double t2 = threadCpuSeconds();
-      engineCpu += t1 - t0;
-      bareCpu += t2 - t1;
-    }
-    const double frames = double(state.iterations());
-    state.counters["engine_ms"] = engineCpu / frames * 1e3;
-    state.counters["bare_sdl_ms"] = bareCpu / frames * 1e3;
-    state.counters["engine_over_bare"] = bareCpu > 0 ? engineCpu / bareCpu : 0;
+    bench::sideBySide(state, "engine_ms", engine, "bare_sdl_ms", bare, "engine_over_bare");
     state.counters["quads"] = double(quads.size());
     for (auto& [image, t] : textures)
       if (t) SDL_DestroyTexture(t);

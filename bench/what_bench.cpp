@@ -141,6 +141,7 @@ void WhatStoryRunMemory(benchmark::State& state) {
         painter.draw(e.display(), e.stage());
         SDL_RenderFlush(screen.renderer);
         keptMax = std::max(keptMax, painter.textureBytes());
+        painter.keepOnly(e.display(), {});  // as a window does once a scene has gone
       }
     };
     e.start([] { app::switchToScene("select"); });

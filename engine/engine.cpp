@@ -1,8 +1,10 @@
 #include "engine.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "png.h"
@@ -57,6 +59,10 @@ Engine::Engine(EngineOptions options)
   });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
+  // SDL would turn SIGINT and SIGTERM into a quit event, which only a window reads: a headless
+  // run keeps their default action, so it ends at once with the signal's usual status. The trace
+  // is flushed line by line, so what it holds is already written.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options_.headless ? "1" : "0");
   std::unique_ptr<AudioBackend> backend;
   if (!options_.headless) {
     std::string why;
@@ -85,7 +91,8 @@ Engine::Engine(EngineOptions options)
                      return Rect{(stage_.W - stage_.BW) / 2, (stage_.H - stage_.BH) / 2, stage_.BW, stage_.BH};
                    },
                    [this](const std::string& t) { trace_.add(now(), t); },
-                   [this](const std::string& t) { console(t); }, [this](const std::string& t) { error(t); }};
+                   [this](const std::string& t) { console(t); }, [this](const std::string& t) { error(t); },
+                   [this] { input_->pointerCancel(); }};
   // The web pop-ups' layer is made first: alerts draw above it.
   links_ = std::make_unique<Links>(host, options_.headless ? makeHeadlessLinks() : makeDesktopLinks());
   dialogs_ = std::make_unique<Dialogs>(host);
@@ -111,10 +118,14 @@ Engine::~Engine() {
   links_.reset();
   audio_.reset();
   photos_.reset();
+  capturer_.reset();
   input_.reset();
   display_.reset();
   fonts_.reset();
   images_.reset();
+  // Every library down, in the reverse order of use, so that nothing of them outlives the run.
+  IMG_Quit();
+  SDL_Quit();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -151,7 +162,9 @@ SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string&
   }
   for (std::size_t i = 0; i < sheet->frames.size(); ++i) {
     const SheetFrame& f = sheet->frames[i];
-    if (f.x < 0 || f.y < 0 || f.x + f.width > img.width || f.y + f.height > img.height) {
+    // In 64 bits: a frame's numbers each fit an int, their sums need not.
+    auto beyond = [](int at, int length, int limit) { return std::int64_t(at) + length > limit; };
+    if (f.x < 0 || f.y < 0 || beyond(f.x, f.width, img.width) || beyond(f.y, f.height, img.height)) {
       error("sheet " + descriptorName + ": frame " + std::to_string(i + 1) + " lies outside its image");
       return nullptr;
     }
@@ -210,9 +223,6 @@ std::string stem(const std::string& path) {
   return s.substr(0, s.rfind('.'));
 }
 
-// The largest capture, in pixels a side: a rectangle dragged far off gives a picture at a lower
-// density rather than an allocation without bound.
-constexpr float kMaxCaptureSide = 8192;
 
 }  // namespace
 
@@ -226,10 +236,14 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   }
   transitions_.update();
   float density = std::max(stage_.scaleX, stage_.scaleY);
-  density = std::min({density, kMaxCaptureSide / area.width, kMaxCaptureSide / area.height});
+  // A rectangle dragged far off gives a picture at a lower density, within the limits of any
+  // picture, rather than an allocation without bound.
+  density = std::min({density, float(kMaxPictureSide) / area.width, float(kMaxPictureSide) / area.height,
+                      float(0.999 * std::sqrt(double(kMaxPicturePixels) / (double(area.width) * double(area.height))))});
   Rect screen{-stage_.offsetX / stage_.scaleX, -stage_.offsetY / stage_.scaleY,
               float(stage_.screenWidth) / stage_.scaleX, float(stage_.screenHeight) / stage_.scaleY};
-  Image image = renderRegion(*display_, area, screen, density, *images_, *fonts_, livePainter());
+  if (!capturer_) capturer_ = std::make_unique<Capturer>(*images_, *fonts_);
+  Image image = capturer_->region(*display_, area, screen, density, livePainter());
   if (image.empty()) {
     error("capture failed: " + std::string(SDL_GetError()));
     return image;

@@ -32,6 +32,7 @@
 
 namespace eng {
 
+class Capturer;
 class Painter;
 
 struct EngineOptions {
@@ -157,6 +158,7 @@ class Engine {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<PhotoLibrary> photos_;
+  std::unique_ptr<Capturer> capturer_;
   std::unique_ptr<Links> links_;
   std::unique_ptr<Dialogs> dialogs_;
   std::unique_ptr<Camera> camera_;

@@ -5,11 +5,36 @@
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 namespace eng {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A write goes to NAME + kTemporaryMark + the writer's process id first.
+const std::string kTemporaryMark = ".tmp";
+
+// The process id of a temporary file's name, or -1 when the name is not one of ours.
+long long temporaryOwner(const std::string& file) {
+  std::size_t at = file.rfind(kTemporaryMark);
+  if (at == std::string::npos || at == 0) return -1;
+  const std::string digits = file.substr(at + kTemporaryMark.size());
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoll(digits);
+}
+
+bool processRuns(long long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
 
 Files::Files(std::string resources, std::string documents)
     : resources_(std::move(resources)), documents_(std::move(documents)) {}
@@ -24,6 +49,12 @@ bool Files::safeName(const std::string& name) {
 std::string Files::path(const std::string& name, Dir dir) const {
   if (!safeName(name)) return {};
   return (dir == Dir::Resources ? resources_ : documents_) + "/" + name;
+}
+
+bool Files::exists(const std::string& name, Dir dir) const {
+  std::string p = path(name, dir);
+  std::error_code ec;
+  return !p.empty() && fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
 bool Files::canOpen(const std::string& name, Dir dir) const {
@@ -48,6 +79,20 @@ std::optional<std::string> Files::read(const std::string& name, Dir dir) const {
   return ss.str();
 }
 
+int Files::removeStaleTemporaries() {
+  int removed = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(documents_, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    long long owner = temporaryOwner(it->path().filename().string());
+    if (owner < 0 || owner == ::getpid() || processRuns(owner)) continue;
+    std::error_code rec;
+    if (fs::remove(it->path(), rec)) ++removed;
+  }
+  return removed;
+}
+
 bool Files::write(const std::string& name, const std::string& text) { return writeBytes(name, text.data(), text.size()); }
 
 bool Files::writeBytes(const std::string& name, const void* data, std::size_t size) {
@@ -55,7 +100,7 @@ bool Files::writeBytes(const std::string& name, const void* data, std::size_t si
   if (p.empty()) return false;
   std::error_code ec;
   fs::create_directories(fs::path(p).parent_path(), ec);
-  std::string tmp = p + ".tmp" + std::to_string(::getpid());
+  std::string tmp = p + kTemporaryMark + std::to_string(::getpid());
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(data, 1, size, f) == size;

@@ -20,6 +20,8 @@ class Files {
   // Full path of a name, or "" when the name is not acceptable.
   std::string path(const std::string& name, Dir dir) const;
 
+  // Whether something of that name exists, readable or not.
+  bool exists(const std::string& name, Dir dir) const;
   // Whether the file exists and can be opened for reading.
   bool canOpen(const std::string& name, Dir dir) const;
   std::optional<std::string> read(const std::string& name, Dir dir) const;
@@ -28,6 +30,11 @@ class Files {
   // content. Returns false (and leaves the old file) on any failure.
   bool write(const std::string& name, const std::string& text);
   bool writeBytes(const std::string& name, const void* data, std::size_t size);
+
+  // Removes what writes of earlier runs left behind when they were killed half-way: temporary
+  // files (NAME.tmpPID) anywhere in the documents directory whose process no longer runs.
+  // Returns how many it removed.
+  int removeStaleTemporaries();
 
   void setWriteObserver(std::function<void(const std::string&)> fn) { onWrite_ = std::move(fn); }
 

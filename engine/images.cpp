@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,18 +20,26 @@ bool Images::headerSize(const std::string& file, Size& out) {
   std::size_t n = std::fread(h, 1, sizeof h, f);
   bool ok = false;
   if (n >= 24 && h[0] == 0x89 && h[1] == 'P' && h[2] == 'N' && h[3] == 'G') {
-    out.width = (h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19];
-    out.height = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
-    ok = out.width > 0 && out.height > 0;
+    auto be32 = [&](int at) {
+      return (std::uint32_t(h[at]) << 24) | (std::uint32_t(h[at + 1]) << 16) | (std::uint32_t(h[at + 2]) << 8) |
+             std::uint32_t(h[at + 3]);
+    };
+    std::uint32_t w = be32(16), ht = be32(20);
+    // PNG allows up to 2^31 - 1 on a side.
+    ok = w > 0 && ht > 0 && w <= 0x7fffffffu && ht <= 0x7fffffffu;
+    if (ok) out = Size{int(w), int(ht)};
   } else if (n >= 4 && h[0] == 0xFF && h[1] == 0xD8) {
-    // Walk the JPEG markers to the first start-of-frame.
+    // Walk the JPEG markers to the first start-of-frame, skipping stray bytes between markers as
+    // decoders do.
     std::fseek(f, 2, SEEK_SET);
     for (;;) {
       int c = std::fgetc(f);
-      if (c != 0xFF) break;
+      if (c == EOF) break;
+      if (c != 0xFF) continue;
       int marker = std::fgetc(f);
       while (marker == 0xFF) marker = std::fgetc(f);
-      if (marker == EOF) break;
+      if (marker == EOF || marker == 0xD9 || marker == 0xDA) break;  // end, or image data first
+      if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
       int hi = std::fgetc(f), lo = std::fgetc(f);
       if (hi == EOF || lo == EOF) break;
       int len = (hi << 8) | lo;
@@ -50,19 +59,31 @@ bool Images::headerSize(const std::string& file, Size& out) {
   return ok;
 }
 
+void Images::refuse(const std::string& path, const std::string& why) {
+  if (!failed_.insert(path).second) return;
+  if (error_) error_("cannot load picture " + path + ": " + why);
+}
+
+Size Images::checkedSize(const std::string& path) {
+  if (failed_.count(path)) return Size{};
+  Size s;
+  if (!headerSize(dir_ + "/" + path, s)) {
+    refuse(path, "not a readable PNG or JPEG file");
+    return Size{};
+  }
+  if (s.width > kMaxPictureSide || s.height > kMaxPictureSide ||
+      static_cast<long long>(s.width) * s.height > kMaxPicturePixels) {
+    refuse(path, "it declares " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+                     " pixels, more than a picture may have");
+    return Size{};
+  }
+  return s;
+}
+
 Size Images::size(const std::string& path) {
   auto it = sizes_.find(path);
   if (it != sizes_.end()) return it->second;
-  Size s;
-  std::string file = dir_ + "/" + path;
-  if (!headerSize(file, s)) {
-    if (SDL_Surface* surf = take(path)) {
-      s = Size{surf->w, surf->h};
-      SDL_FreeSurface(surf);
-    } else {
-      s = Size{};
-    }
-  }
+  Size s = checkedSize(path);
   sizes_[path] = s;
   return s;
 }
@@ -76,8 +97,11 @@ SDL_Surface* Images::decodeFile(const std::string& resourcesDir, const std::stri
 
 SDL_Surface* Images::decoded(const std::string& path, SDL_Surface* s, const std::string& why, double ms) {
   decodeMs_ += ms;
-  if (!s) {
-    if (failed_.insert(path).second && error_) error_("cannot load picture " + path + ": " + why);
+  Size declared = size(path);
+  if (!s || s->w != declared.width || s->h != declared.height) {
+    std::string reason = s ? "its pixels do not match its declared size" : why;
+    if (s) SDL_FreeSurface(s);
+    refuse(path, reason);
     return nullptr;
   }
   decodedBytes_ += std::size_t(s->pitch) * std::size_t(s->h);
@@ -86,7 +110,8 @@ SDL_Surface* Images::decoded(const std::string& path, SDL_Surface* s, const std:
 }
 
 SDL_Surface* Images::take(const std::string& path) {
-  if (failed_.count(path)) return nullptr;
+  // Refused or unreadable pictures are reported once, by their size or their decoding.
+  if (failed_.count(path) || size(path).width == 0) return nullptr;
   std::string why;
   Uint64 t0 = SDL_GetPerformanceCounter();
   SDL_Surface* s = decodeFile(dir_, path, why);
@@ -94,29 +119,24 @@ SDL_Surface* Images::take(const std::string& path) {
   return decoded(path, s, why, ms);
 }
 
-namespace {
-
-bool surfacePixels(SDL_Surface* s, int& width, int& height, std::vector<std::uint8_t>& rgba) {
-  SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-  if (!conv) return false;
-  width = conv->w;
-  height = conv->h;
-  const std::size_t row = std::size_t(width) * 4;
-  rgba.resize(row * std::size_t(height));
-  for (int y = 0; y < height; ++y)
+Image imageOfSurface(SDL_Surface* s) {
+  SDL_Surface* conv = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  if (!conv) return Image();
+  const std::size_t row = std::size_t(conv->w) * 4;
+  std::vector<std::uint8_t> rgba(row * std::size_t(conv->h));
+  for (int y = 0; y < conv->h; ++y)
     std::memcpy(rgba.data() + std::size_t(y) * row,
                 static_cast<const std::uint8_t*>(conv->pixels) + std::size_t(y) * std::size_t(conv->pitch), row);
+  Image out = Image::pixels(conv->w, conv->h, std::move(rgba));
   SDL_FreeSurface(conv);
-  return true;
+  return out;
 }
 
-}  // namespace
-
 Image Images::load(const std::string& path) {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgba;
-  if (!pixelsOf(Image::file(path), w, h, rgba)) return Image();
-  return Image::pixels(w, h, std::move(rgba));
+  SDL_Surface* s = take(path);
+  Image out = imageOfSurface(s);
+  if (s) SDL_FreeSurface(s);
+  return out;
 }
 
 bool Images::pixelsOf(const Image& image, int& width, int& height, std::vector<std::uint8_t>& rgba) {
@@ -127,11 +147,12 @@ bool Images::pixelsOf(const Image& image, int& width, int& height, std::vector<s
     rgba = image.rgba();
     return true;
   }
-  SDL_Surface* s = take(image.path());
-  if (!s) return false;
-  bool ok = surfacePixels(s, width, height, rgba);
-  SDL_FreeSurface(s);
-  return ok;
+  Image decoded = load(image.path());
+  if (decoded.empty()) return false;
+  width = decoded.width();
+  height = decoded.height();
+  rgba = decoded.rgba();
+  return true;
 }
 
 void Images::setVariant(std::string suffix, bool use) {

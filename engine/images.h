@@ -1,5 +1,8 @@
 // Picture files: their pixel sizes (read from the file header, cheap) and, only when something
-// is drawn, their decoded pixels.
+// is drawn, their decoded pixels. Only PNG and JPEG files are pictures. A picture whose header
+// declares more than kMaxPictureSide pixels on a side or kMaxPicturePixels in all is refused
+// before anything is decoded, like any unreadable picture, so that a small hostile file cannot ask
+// for gigabytes.
 #pragma once
 
 #include <functional>
@@ -14,6 +17,11 @@
 struct SDL_Surface;
 
 namespace eng {
+
+inline constexpr int kMaxPictureSide = 8192;
+inline constexpr long long kMaxPicturePixels = 8192LL * 4096LL;
+// The pixels of a decoded surface as an in-memory image (RGBA); empty when they cannot be read.
+Image imageOfSurface(SDL_Surface* surface);
 
 class Images {
  public:
@@ -55,6 +63,10 @@ class Images {
   static bool headerSize(const std::string& file, Size& out);
 
  private:
+  // The declared size of a picture that may be decoded; {0,0} after reporting why not.
+  Size checkedSize(const std::string& path);
+  void refuse(const std::string& path, const std::string& why);
+
   std::string dir_;
   std::map<std::string, Size> sizes_;
   std::set<std::string> failed_;  // pictures that could not be decoded, reported once

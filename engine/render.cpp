@@ -22,7 +22,7 @@ Painter::~Painter() {
   for (auto& [file, s] : incoming_) SDL_FreeSurface(s);
 }
 
-const Painter::Tex& Painter::make(const std::string& key, SDL_Surface* s) {
+Painter::Tex& Painter::make(const std::string& key, SDL_Surface* s) {
   Tex t;
   // The decoded pixels are needed only to make the texture; they go at once.
   if (s) {
@@ -61,7 +61,10 @@ const Painter::Tex& Painter::texture(const Image& image) {
   if (!image.inMemory()) return fileTexture(image.path());
   std::string key = image.key();
   auto it = textures_.find(key);
-  if (it != textures_.end()) return it->second;
+  if (it != textures_.end()) {
+    it->second.lastTree = trees_;
+    return it->second;
+  }
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width(), image.height(), 32, SDL_PIXELFORMAT_RGBA32);
   if (s) {
     const auto& px = image.rgba();
@@ -70,7 +73,9 @@ const Painter::Tex& Painter::texture(const Image& image) {
       std::memcpy(static_cast<Uint8*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch), px.data() + std::size_t(y) * row,
                   row);
   }
-  return make(key, s);
+  Tex& made = make(key, s);
+  made.lastTree = trees_;
+  return made;
 }
 
 bool Painter::hasTexture(const std::string& path) { return textures_.count("file:" + images_.drawnFile(path)) != 0; }
@@ -78,7 +83,10 @@ bool Painter::hasTexture(const std::string& path) { return textures_.count("file
 void Painter::prefetch(const std::string& path) {
   if (!decoder_) return;
   const std::string& file = images_.drawnFile(path);
-  if (textures_.count("file:" + file) || incoming_.count(file) || images_.failed(file)) return;
+  // A picture refused by its header (reported once) is never decoded.
+  if (textures_.count("file:" + file) || incoming_.count(file) || images_.failed(file) ||
+      images_.size(file).width == 0)
+    return;
   decoder_->request(file);
 }
 
@@ -267,6 +275,16 @@ bool Painter::offscreen(int width, int height, const std::function<void()>& pain
 
 void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer) {
   Ms now = display.now();
+  // Pictures in memory that the last drawing did not show lose their textures.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->first.rfind("memory:", 0) == 0 && it->second.lastTree < trees_) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ++trees_;
   const Rect* lastClip = nullptr;
   SDL_RenderSetClipRect(r_, &bounds);
   display.walk([&](const detail::NodeImpl& n, const Affine& world, float alpha, const Rect* clip) {
@@ -359,15 +377,6 @@ bool paintOnSurface(SDL_Surface* surface, Images& images, Fonts& fonts, const st
   return true;
 }
 
-std::vector<std::uint8_t> rowsOf(const SDL_Surface* surface) {
-  std::vector<std::uint8_t> rgba(std::size_t(surface->w) * std::size_t(surface->h) * 4);
-  const std::size_t row = std::size_t(surface->w) * 4;
-  for (int y = 0; y < surface->h; ++y)
-    std::memcpy(rgba.data() + std::size_t(y) * row,
-                static_cast<const Uint8*>(surface->pixels) + std::size_t(y) * std::size_t(surface->pitch), row);
-  return rgba;
-}
-
 }  // namespace
 
 bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
@@ -390,29 +399,61 @@ bool renderToPng(const Display& display, const StageMetrics& stage, Images& imag
   return ok;
 }
 
-Image renderRegion(const Display& display, const Rect& area, const Rect& screen, float density, Images& images,
-                   Fonts& fonts, Painter* live) {
-  int w = std::max(1, int(std::lround(area.width * density)));
-  int h = std::max(1, int(std::lround(area.height * density)));
-  Affine toPixels{density, 0, 0, density, -area.x * density, -area.y * density};
-  // Only the visible screen is drawn; the rest of the rectangle stays transparent.
-  Point s0 = toPixels.apply({screen.x, screen.y}), s1 = toPixels.apply({screen.right(), screen.bottom()});
-  int l = std::clamp(int(std::lround(s0.x)), 0, w), t = std::clamp(int(std::lround(s0.y)), 0, h);
-  int r = std::clamp(int(std::lround(s1.x)), 0, w), b = std::clamp(int(std::lround(s1.y)), 0, h);
-  SDL_Rect bounds{l, t, r - l, b - t};
-  std::vector<std::uint8_t> rgba;
-  if (bounds.w <= 0 || bounds.h <= 0) {
-    rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);  // wholly off the screen: a transparent picture
-  } else if (!live || !live->offscreen(w, h, [&] { live->drawTree(display, toPixels, bounds, false); }, rgba)) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return Image();
-    SDL_FillRect(surface, nullptr, 0);  // transparent
-    bool ok = paintOnSurface(surface, images, fonts,
-                             [&](Painter& p) { p.drawTree(display, toPixels, bounds, false); });
-    if (ok) rgba = rowsOf(surface);
-    SDL_FreeSurface(surface);
-    if (!ok) return Image();
+Capturer::~Capturer() { drop(); }
+
+void Capturer::drop() {
+  painter_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  renderer_ = nullptr;
+  surface_ = nullptr;
+}
+
+Image Capturer::region(const Display& display, const Rect& area, const Rect& screen, float density, Painter* live) {
+  const int w = std::max(1, int(std::lround(area.width * density)));
+  const int h = std::max(1, int(std::lround(area.height * density)));
+  std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 0);  // transparent
+  // The part of the rectangle on the screen, in the picture's pixels.
+  auto px = [&](float v, float origin) { return int(std::lround((v - origin) * density)); };
+  const int l = std::clamp(px(screen.x, area.x), 0, w), t = std::clamp(px(screen.y, area.y), 0, h);
+  const int r = std::clamp(px(screen.right(), area.x), 0, w), b = std::clamp(px(screen.bottom(), area.y), 0, h);
+  if (r <= l || b <= t) return Image::pixels(w, h, std::move(rgba), density);
+  // The screen is drawn into a picture of its own size, of which the part in the rectangle is
+  // read: content to its pixels shifted by where the screen starts within the rectangle.
+  const int sw = std::max(1, int(std::ceil(screen.width * density)) + 1);
+  const int sh = std::max(1, int(std::ceil(screen.height * density)) + 1);
+  const int ox = px(screen.x, area.x), oy = px(screen.y, area.y);
+  Affine toPixels{density, 0, 0, density, -area.x * density - float(ox), -area.y * density - float(oy)};
+  SDL_Rect bounds{l - ox, t - oy, r - l, b - t};
+  const std::uint8_t* from = nullptr;
+  std::size_t pitch = 0;
+  std::vector<std::uint8_t> drawn;
+  if (live && live->offscreen(sw, sh, [&] { live->drawTree(display, toPixels, bounds, false); }, drawn)) {
+    from = drawn.data();
+    pitch = std::size_t(sw) * 4;
+  } else {
+    if (!surface_ || surface_->w != sw || surface_->h != sh) {
+      drop();
+      surface_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
+      renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+      if (!renderer_) {
+        drop();
+        return Image();
+      }
+      painter_ = std::make_unique<Painter>(renderer_, images_, fonts_);
+    }
+    // What nothing uses any more since the last capture loses its texture.
+    painter_->keepOnly(display, {});
+    SDL_FillRect(surface_, &bounds, 0);
+    painter_->drawTree(display, toPixels, bounds, false);
+    SDL_RenderPresent(renderer_);
+    from = static_cast<const std::uint8_t*>(surface_->pixels);
+    pitch = std::size_t(surface_->pitch);
   }
+  const std::size_t row = std::size_t(r - l) * 4;
+  for (int y = t; y < b; ++y)
+    std::memcpy(rgba.data() + (std::size_t(y) * std::size_t(w) + std::size_t(l)) * 4,
+                from + std::size_t(y - oy) * pitch + std::size_t(l - ox) * 4, row);
   return Image::pixels(w, h, std::move(rgba), density);
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -73,10 +74,11 @@ class Painter {
     SDL_Texture* texture = nullptr;
     bool hasAlpha = true;
     int width = 0, height = 0;
+    std::uint64_t lastTree = 0;  // pictures in memory: the last tree drawing that showed it
   };
   const Tex& texture(const Image& image);
   const Tex& fileTexture(const std::string& path);
-  const Tex& make(const std::string& key, SDL_Surface* surface);
+  Tex& make(const std::string& key, SDL_Surface* surface);
   // A decoded file's surface: one that came in, the decoder's (waited for), or decoded here.
   SDL_Surface* decodedSurface(const std::string& file);
   void collect();  // takes what the decoder has finished
@@ -86,7 +88,10 @@ class Painter {
   Images& images_;
   Fonts& fonts_;
   PictureDecoder* decoder_;
-  std::map<std::string, Tex> textures_;  // by image key
+  // By image key. A picture in memory (a camera view may bring a new one each frame) keeps its
+  // texture only while the drawings of the tree show it.
+  std::map<std::string, Tex> textures_;
+  std::uint64_t trees_ = 0;  // tree drawings so far
   // Decoded files not yet made into textures, by file, with the order they came in.
   std::map<std::string, SDL_Surface*> incoming_;
   std::vector<std::string> incomingOrder_;
@@ -109,11 +114,28 @@ class Painter {
 bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
                  const std::string& file, Painter* live = nullptr);
 
-// Renders the content rectangle `area` of the tree as it stands (the system layer left out) into
-// a new in-memory image of `density` pixels per content unit. What lies outside `screen` (the
-// visible screen, in content units) comes out transparent. Empty on failure.
-// With `live`, the window's painter, it is drawn with the textures that painter holds.
-Image renderRegion(const Display& display, const Rect& area, const Rect& screen, float density, Images& images,
-                   Fonts& fonts, Painter* live = nullptr);
+// Renders content rectangles of the tree as it stands (the system layer left out) into new
+// in-memory images of `density` pixels per content unit. What lies outside `screen` (the visible
+// screen, in content units) comes out transparent. With `live`, the window's painter, it draws
+// with the textures that painter holds; otherwise it keeps an offscreen renderer of the screen
+// with its own textures (of what the tree still uses), so captures in a row decode their
+// pictures once.
+class Capturer {
+ public:
+  Capturer(Images& images, Fonts& fonts) : images_(images), fonts_(fonts) {}
+  ~Capturer();
+  Capturer(const Capturer&) = delete;
+  Capturer& operator=(const Capturer&) = delete;
+  // Empty on failure.
+  Image region(const Display& display, const Rect& area, const Rect& screen, float density, Painter* live = nullptr);
+
+ private:
+  void drop();
+  Images& images_;
+  Fonts& fonts_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<Painter> painter_;
+};
 
 }  // namespace eng

@@ -2,7 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,10 +17,52 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
-bool parseNumber(const std::string& s, double& out) {
+namespace {
+
+// Only the characters of a decimal number; strtod alone would also take "inf", "nan" and hex.
+bool decimalText(const std::string& s, bool signs) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
+          (signs && (c == '-' || c == '+'))))
+      return false;
+  return std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '-' || s.front() == '+' ||
+         s.front() == '.';
+}
+
+bool parseReal(const std::string& s, double& out) {
+  if (!decimalText(s, true)) return false;
   char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0';
+  errno = 0;
+  double v = std::strtod(s.c_str(), &end);
+  if (!end || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+bool parseNumber(const std::string& s, double& out) {
+  double v;
+  if (!parseReal(s, v) || std::fabs(v) > kMaxCoordinate) return false;
+  out = v;
+  return true;
+}
+
+bool parseWhole(const std::string& s, std::uint64_t& out) {
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  std::uint64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+bool parseTime(const std::string& s, Ms& out) {
+  std::uint64_t v;
+  if (!parseWhole(s, v) || v > std::uint64_t(kMaxRunTime)) return false;
+  out = Ms(v);
+  return true;
 }
 
 bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size_t n) {
@@ -25,7 +73,22 @@ bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size
   return true;
 }
 
-double ScriptCommand::number(std::size_t i) const { return std::strtod(args.at(i).c_str(), nullptr); }
+bool timeAt(const std::vector<std::string>& args, std::size_t i) {
+  Ms t;
+  return i < args.size() && parseTime(args[i], t);
+}
+
+double ScriptCommand::number(std::size_t i) const {
+  double v = 0;
+  parseNumber(args.at(i), v);
+  return v;
+}
+
+Ms ScriptCommand::time(std::size_t i) const {
+  Ms v = 0;
+  parseTime(args.at(i), v);
+  return v;
+}
 
 bool advanceUntil(Engine& e, Ms max, const std::function<bool()>& done) {
   Ms deadline = e.now() + max;
@@ -56,6 +119,8 @@ std::string defaultResources() {
   return "resources";
 }
 
+constexpr int kMaxScreenSide = 16384;
+
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -63,6 +128,15 @@ bool endsWith(const std::string& s, const std::string& tail) {
 // A text option: stores its value as given.
 OptionRow textOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
   return {name, true, "", [field](const std::string& v, RunOptions& o) {
+            field(o) = v;
+            return true;
+          }};
+}
+
+// A folder option: any path but an empty one, which would put the files at the root.
+OptionRow folderOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
+  return {name, true, name + " takes a folder; an empty path is not one", [field](const std::string& v, RunOptions& o) {
+            if (v.empty()) return false;
             field(o) = v;
             return true;
           }};
@@ -77,26 +151,27 @@ void addPlatformOptions(CommandTable& t) {
   t.option(textOption("--trace", [](RunOptions& o) -> std::string& { return o.trace; }));
   t.option(textOption("--frame-log", [](RunOptions& o) -> std::string& { return o.frameLog; }));
   t.option(textOption("--model", [](RunOptions& o) -> std::string& { return o.engine.device.model; }));
-  t.option({"--screen", true, "--screen takes WIDTHxHEIGHT, e.g. 768x1024", [](const std::string& v, RunOptions& o) {
-              int w = 0, h = 0;
-              char x = 0, extra = 0;
-              if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
-                  h <= 0)
+  t.option({"--screen", true, "--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) + ", e.g. 768x1024",
+            [](const std::string& v, RunOptions& o) {
+              std::size_t x = v.find_first_of("xX");
+              std::uint64_t w = 0, h = 0;
+              if (x == std::string::npos || !parseWhole(v.substr(0, x), w) || !parseWhole(v.substr(x + 1), h) ||
+                  w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
                 return false;
-              o.engine.device.pixelWidth = w;
-              o.engine.device.pixelHeight = h;
+              o.engine.device.pixelWidth = int(w);
+              o.engine.device.pixelHeight = int(h);
               return true;
             }});
-  t.option(textOption("--documents", [](RunOptions& o) -> std::string& { return o.engine.documents; }));
-  t.option(textOption("--resources", [](RunOptions& o) -> std::string& { return o.engine.resources; }));
-  t.option({"--seed", true, "--seed takes a whole number", [](const std::string& v, RunOptions& o) {
-              double n;
-              if (!parseNumber(v, n) || n < 0) return false;
-              o.engine.seed = std::uint64_t(n);
+  t.option(folderOption("--documents", [](RunOptions& o) -> std::string& { return o.engine.documents; }));
+  t.option(folderOption("--resources", [](RunOptions& o) -> std::string& { return o.engine.resources; }));
+  t.option({"--seed", true, "--seed takes a whole number from 0 to 18446744073709551615",
+            [](const std::string& v, RunOptions& o) { return parseWhole(v, o.engine.seed); }});
+  t.option({"--monkey", true, "--monkey takes a number of seconds above 0 and at most " + std::to_string(kMaxRunTime / 1000),
+            [](const std::string& v, RunOptions& o) {
+              double s;
+              if (!parseReal(v, s) || s <= 0 || s * 1000 > double(kMaxRunTime)) return false;
+              o.monkeySeconds = s;
               return true;
-            }});
-  t.option({"--monkey", true, "--monkey takes a number of seconds", [](const std::string& v, RunOptions& o) {
-              return parseNumber(v, o.monkeySeconds) && o.monkeySeconds > 0;
             }});
 }
 
@@ -108,7 +183,7 @@ std::function<bool(const std::vector<std::string>&)> numbers(std::size_t n) {
 Step untilTrace(Engine& e, const ScriptCommand& c, std::string& error,
                 const std::function<bool(const std::string& line)>& match) {
   std::size_t from = e.trace().lines().size();
-  bool ok = advanceUntil(e, Ms(c.number(1)), [&] {
+  bool ok = advanceUntil(e, c.time(1), [&] {
     const auto& lines = e.trace().lines();
     for (std::size_t i = from; i < lines.size(); ++i)
       if (match(lines[i].text)) return true;
@@ -120,19 +195,22 @@ Step untilTrace(Engine& e, const ScriptCommand& c, std::string& error,
 }
 
 void addInputCommands(CommandTable& t) {
-  auto nameAndTime = [](const std::vector<std::string>& a) { return a.size() == 2 && numbersAt(a, 1, 1); };
-  t.command({"wait", "MS", numbers(1), [](Engine& e, const ScriptCommand& c, std::string&) {
-               e.advance(Ms(c.number(0)));
+  auto nameAndTime = [](const std::vector<std::string>& a) { return a.size() == 2 && timeAt(a, 1); };
+  t.command({"wait", "MS", [](const std::vector<std::string>& a) { return a.size() == 1 && timeAt(a, 0); },
+             [](Engine& e, const ScriptCommand& c, std::string&) {
+               e.advance(c.time(0));
                return Step::Next;
              }});
   t.command({"tap", "X Y", numbers(2), [](Engine& e, const ScriptCommand& c, std::string&) {
                e.tap(float(c.number(0)), float(c.number(1)));
                return Step::Next;
              }});
-  t.command({"drag", "X1 Y1 X2 Y2 MS", numbers(5), [](Engine& e, const ScriptCommand& c, std::string&) {
+  t.command({"drag", "X1 Y1 X2 Y2 MS",
+             [](const std::vector<std::string>& a) { return a.size() == 5 && numbersAt(a, 0, 4) && timeAt(a, 4); },
+             [](Engine& e, const ScriptCommand& c, std::string&) {
                float x1 = float(c.number(0)), y1 = float(c.number(1)), x2 = float(c.number(2)),
                      y2 = float(c.number(3));
-               Ms ms = std::max<Ms>(0, Ms(c.number(4)));
+               Ms ms = c.time(4);
                e.input().pointerDown(x1, y1);
                const Ms step = 16;
                for (Ms at = step; at < ms; at += step) {
@@ -341,6 +419,37 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
   return 0;
 }
 
+namespace {
+
+// The whole text of a script file; false with the reason when it is not a readable file.
+bool readScriptFile(const std::string& path, std::string& text, std::string& why) {
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    why = "no such file";
+    return false;
+  }
+  if (fs::is_directory(st)) {
+    why = "it is a folder";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) {
+    why = "read error";
+    return false;
+  }
+  text = ss.str();
+  return true;
+}
+
+}  // namespace
+
 int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startApp) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
@@ -351,14 +460,12 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
   }
   std::optional<std::vector<ScriptCommand>> script;
   if (!opts->script.empty()) {
-    std::ifstream in(opts->script);
-    if (!in) {
-      std::fprintf(stderr, "picturebook: cannot read script %s\n", opts->script.c_str());
+    std::string text;
+    if (!readScriptFile(opts->script, text, error)) {
+      std::fprintf(stderr, "picturebook: cannot read script %s: %s\n", opts->script.c_str(), error.c_str());
       return 2;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    script = parseScript(ss.str(), error);
+    script = parseScript(text, error);
     if (!script) {
       std::fprintf(stderr, "picturebook: %s\n", error.c_str());
       return 2;
@@ -370,7 +477,7 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
   } else if (!opts->trace.empty()) {
     traceFile = std::fopen(opts->trace.c_str(), "w");
     if (!traceFile) {
-      std::fprintf(stderr, "picturebook: cannot write trace %s\n", opts->trace.c_str());
+      std::fprintf(stderr, "picturebook: cannot write trace %s: %s\n", opts->trace.c_str(), std::strerror(errno));
       return 2;
     }
     opts->engine.traceSink = traceFile;
@@ -385,7 +492,15 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
     }
     opts->engine.frameLog = frameLog;
   }
+  {
+    std::error_code ec;
+    fs::create_directories(opts->engine.documents, ec);
+    if (ec || !fs::is_directory(opts->engine.documents, ec))
+      std::fprintf(stderr, "picturebook: cannot make the documents folder %s (%s); nothing will be saved\n",
+                   opts->engine.documents.c_str(), ec ? ec.message().c_str() : "something else is in the way");
+  }
   int rc = 0;
+  int traceError = 0;
   {
     Engine engine(opts->engine);
     startApp(engine);
@@ -402,8 +517,15 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
       rc = engine.runWindow();
     }
     if (rc != 0 && !error.empty()) std::fprintf(stderr, "picturebook: %s\n", error.c_str());
+    traceError = engine.trace().sinkError();
   }
-  if (traceFile) std::fclose(traceFile);
+  // A trace that did not reach its file is a failed run: whoever reads it would miss lines.
+  if (traceFile && std::fclose(traceFile) != 0 && !traceError) traceError = errno ? errno : EIO;
+  if (traceError) {
+    std::fprintf(stderr, "picturebook: cannot write trace %s: %s\n",
+                 opts->trace == "-" ? "to standard output" : opts->trace.c_str(), std::strerror(traceError));
+    if (rc == 0) rc = 1;
+  }
   if (frameLog) std::fclose(frameLog);
   return rc;
 }

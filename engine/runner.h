@@ -40,6 +40,7 @@ struct ScriptCommand {
   std::string verb;
   std::vector<std::string> args;
   double number(std::size_t i) const;  // argument i read as a number (checked when parsed)
+  Ms time(std::size_t i) const;        // argument i read as a time (checked when parsed)
 };
 
 // What a script command tells the runner to do next.
@@ -74,10 +75,21 @@ struct CommandTable {
 // The table of every option and script command of the program.
 const CommandTable& commandTable();
 
-// Number checks for rows: a whole argument that reads as a number; arguments [from, from+n)
-// present and numbers.
+// Checked numbers, the one way every option and command reads one: the whole text is the number,
+// written in decimal, and it lies in the stated range; anything else (words, "inf", "nan", hex,
+// numbers too large) is refused.
+inline constexpr double kMaxCoordinate = 1e6;         // content units, either sign
+inline constexpr Ms kMaxRunTime = 7LL * 24 * 3600 * 1000;  // a week of virtual time, in ms
+// A finite number from -kMaxCoordinate to kMaxCoordinate.
 bool parseNumber(const std::string& text, double& out);
+// A whole number of milliseconds from 0 to kMaxRunTime.
+bool parseTime(const std::string& text, Ms& out);
+// A whole number from 0 to 2^64 - 1.
+bool parseWhole(const std::string& text, std::uint64_t& out);
+// Arguments [from, from+n) present and numbers.
 bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size_t n);
+// Argument i present and a time.
+bool timeAt(const std::vector<std::string>& args, std::size_t i);
 
 // Advances event by event until `done` holds or `max` ms have passed; false on time-out.
 bool advanceUntil(Engine& engine, Ms max, const std::function<bool()>& done);

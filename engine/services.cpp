@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,7 +69,7 @@ struct Dialogs::Popup {
 
 Dialogs::Dialogs(ServiceHost host) : host_(std::move(host)) {
   EngineOwned owned(host_.loop);
-  layer_ = host_.display.group(host_.display.stage());
+  layer_ = host_.display.group(host_.display.systemLayer());
   layer_.setName("alerts");
 }
 
@@ -93,6 +94,8 @@ void Dialogs::permission(const std::string& name, std::function<void(bool)> done
 
 void Dialogs::show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
                    std::function<void(int)> done) {
+  // A finger that was dragging something loses it, as it does when the system shows a pop-up.
+  if (host_.cancelTouch) host_.cancelTouch();
   auto p = std::make_unique<Popup>();
   p->done = Callback<void(int)>(host_.loop, std::move(done));  // held for the caller's owner
   EngineOwned owned(host_.loop);
@@ -103,7 +106,16 @@ void Dialogs::show(const std::string& title, const std::string& message, std::ve
   Box shade = box(d, p->group, screen, Color{0, 0, 0, 0.35f});
   shade.onTap(swallow);
   shade.onTouch(swallowTouch);
-  const float w = 600, h = 260;
+  // Wide enough for its texts, within the screen.
+  auto textWidth = [&](const std::string& t, float size) {
+    if (!d.services().measureText) return 0.f;
+    TextStyle st;
+    st.font = kPanelFont;
+    st.size = size;
+    return float(d.services().measureText(st, t).width);
+  };
+  float w = std::min(screen.width - 40, std::max({600.f, textWidth(title, 32) + 60, textWidth(message, 24) + 60}));
+  const float h = 260;
   float cx = screen.x + screen.width / 2, cy = screen.y + screen.height / 2;
   Rect panel{cx - w / 2, cy - h / 2, w, h};
   box(d, p->group, panel, Color{0.96f, 0.96f, 0.96f, 1});
@@ -154,9 +166,9 @@ Image generatedPhoto(int w, int h) {
     for (int x = 0; x < w; ++x) {
       std::uint8_t* p = &px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
       bool edge = x < 8 || y < 8 || x >= w - 8 || y >= h - 8;
-      p[0] = edge ? 255 : std::uint8_t(60 + 150 * x / w);
-      p[1] = edge ? 255 : std::uint8_t(90 + 120 * y / h);
-      p[2] = edge ? 255 : 170;
+      p[0] = std::uint8_t(edge ? 255 : 60 + 150 * x / w);
+      p[1] = std::uint8_t(edge ? 255 : 90 + 120 * y / h);
+      p[2] = std::uint8_t(edge ? 255 : 170);
       p[3] = 255;
     }
   return Image::pixels(w, h, std::move(px));
@@ -169,19 +181,9 @@ Image readPictureFile(const std::string& file, std::string& error) {
     error = "cannot read picture " + file + ": " + IMG_GetError();
     return {};
   }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  Image img = imageOfSurface(s);
   SDL_FreeSurface(s);
-  if (!rgba) {
-    error = "cannot read picture " + file + ": " + SDL_GetError();
-    return {};
-  }
-  std::vector<std::uint8_t> px(std::size_t(rgba->w) * std::size_t(rgba->h) * 4);
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(&px[std::size_t(y) * std::size_t(rgba->w) * 4],
-                static_cast<const std::uint8_t*>(rgba->pixels) + std::size_t(y) * std::size_t(rgba->pitch),
-                std::size_t(rgba->w) * 4);
-  Image img = Image::pixels(rgba->w, rgba->h, std::move(px));
-  SDL_FreeSurface(rgba);
+  if (img.empty()) error = "cannot read picture " + file + ": " + SDL_GetError();
   return img;
 }
 
@@ -283,7 +285,7 @@ std::unique_ptr<ShareBackend> makeHeadlessShare(bool available) { return std::ma
 
 Links::Links(ServiceHost host, std::unique_ptr<LinkBackend> backend) : host_(std::move(host)), backend_(std::move(backend)) {
   EngineOwned owned(host_.loop);
-  layer_ = host_.display.group(host_.display.stage());
+  layer_ = host_.display.group(host_.display.systemLayer());
   layer_.setName("web-popups");
 }
 
@@ -304,10 +306,13 @@ void Links::openWebPopup(Rect area, const std::string& link) {
   panel_.setName("web");
   Box back = box(d, panel_, area, Color{0.12f, 0.12f, 0.14f, 1});
   back.setName("web");
+  back.setProbeName("web");
   back.onTap(swallow);
   back.onTouch(swallowTouch);
-  Text t = label(d, panel_, link, 24, Color{1, 1, 1, 1}, area.x + area.width / 2, area.y + area.height / 2);
-  t.setName("web");
+  // The page's address along the top, as a browser's address bar shows it.
+  Text t = label(d, panel_, link, 22, Color{1, 1, 1, 1}, area.x + 16, area.y + 24);
+  t.setAnchor(0, 0.5f);
+  t.setProbeName("web");  // the panel is one thing to whoever probes it
   std::string why = "not a web link";
   if (!isWebLink(link) || !backend_->open(link, why)) host_.console("cannot open " + link + ": " + why);
 }

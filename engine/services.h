@@ -6,9 +6,10 @@
 // from the runner's options (`--camera`, `--share`) and script commands (`camera ...`,
 // `camera-result ...`, `alert-button N`), which this module adds to the runner's table.
 //
-// Alerts, the permission pop-up and the web pop-up are drawn by the engine itself, on the stage
-// above every scene, in a window and headless alike. An alert is modal: while one is up, taps and
-// touches reach only its buttons, while timers, sprites and sounds go on. A listener given to a
+// Alerts, the permission pop-up, the web pop-up and the camera view are drawn by the engine
+// itself, in the display's system layer above every scene (left out of screen captures), in a
+// window and headless alike. An alert is modal: a touch in progress when it opens is cancelled, and
+// while one is up taps and touches reach only its buttons; timers, sprites and sounds go on. A listener given to a
 // service is held with its owner's guard: a scene that is gone hears nothing.
 //
 //   engine.dialogs().alert("Oops!", "No camera", {"OK"}, [](int button) { ... });  // button from 1
@@ -51,6 +52,7 @@ struct ServiceHost {
   std::function<void(const std::string&)> trace;
   std::function<void(const std::string&)> console;
   std::function<void(const std::string&)> error;
+  std::function<void()> cancelTouch;  // ends a touch in progress as cancelled (a modal pop-up opens)
 };
 
 // ---- alerts and the permission pop-up -------------------------------------------------------

@@ -1,18 +1,22 @@
 #include "sheet.h"
 
-#include <nlohmann/json.hpp>
+#include <cmath>
+#include <limits>
+
+#include "json.h"
 
 namespace eng {
 
 std::optional<ImageSheet> parseSheetDescriptor(const std::string& text, std::string& error) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
+  std::optional<Json> decoded = decodeJson(text);
+  if (!decoded) {
     error = "descriptor is not JSON";
     return std::nullopt;
   }
-  const nlohmann::json* frames = nullptr;
+  const Json& doc = *decoded;
+  const Json* frames = nullptr;
   if (doc.is_object() && doc.contains("sheet") && doc["sheet"].is_object() && doc["sheet"].contains("frames"))
-    frames = &doc["sheet"]["frames"];
+    frames = &doc.at("sheet").at("frames");
   if (!frames || !frames->is_array() || frames->empty()) {
     error = "descriptor has no sheet.frames list";
     return std::nullopt;
@@ -21,25 +25,34 @@ std::optional<ImageSheet> parseSheetDescriptor(const std::string& text, std::str
   int index = 0;
   for (const auto& f : *frames) {
     ++index;
+    // Every frame number is a whole number of pixels that an int holds.
+    bool outOfRange = false;
     auto num = [&](const char* key, int& out) {
       auto it = f.find(key);
       if (it == f.end() || !it->is_number()) return false;
-      out = it->get<int>();
+      double v = it->get<double>();
+      if (!(v >= 0 && v <= double(std::numeric_limits<int>::max()) && std::floor(v) == v)) {
+        outOfRange = true;
+        return false;
+      }
+      out = int(v);
       return true;
     };
-    SheetFrame fr;
-    if (!f.is_object() || !num("x", fr.x) || !num("y", fr.y) || !num("width", fr.width) ||
-        !num("height", fr.height) || fr.width < 0 || fr.height < 0) {
-      error = "frame " + std::to_string(index) + " lacks x, y, width or height";
+    auto fail = [&](const std::string& what) {
+      error = "frame " + std::to_string(index) + " " +
+              (outOfRange ? "has a number that is not a whole number from 0 to " + std::to_string(std::numeric_limits<int>::max())
+                          : what);
       return std::nullopt;
-    }
+    };
+    SheetFrame fr;
+    if (!f.is_object()) return fail("is not a record");
+    if (!num("x", fr.x) || !num("y", fr.y) || !num("width", fr.width) || !num("height", fr.height))
+      return fail("lacks x, y, width or height");
     if (f.contains("sourceWidth")) {
       fr.trimmed = true;
       if (!num("sourceX", fr.sourceX) || !num("sourceY", fr.sourceY) || !num("sourceWidth", fr.sourceWidth) ||
-          !num("sourceHeight", fr.sourceHeight)) {
-        error = "frame " + std::to_string(index) + " has incomplete source fields";
-        return std::nullopt;
-      }
+          !num("sourceHeight", fr.sourceHeight))
+        return fail("has incomplete source fields");
     }
     int cw = fr.trimmed ? fr.sourceWidth : fr.width;
     int ch = fr.trimmed ? fr.sourceHeight : fr.height;

@@ -53,7 +53,8 @@ struct Sequence {
 };
 
 // Builds a sheet from a frames-only descriptor text (JSON: {"sheet":{"frames":[...]}}).
-// Returns nullopt and sets `error` when the text does not hold a usable frame list.
+// Returns nullopt and sets `error` when the text does not hold a usable frame list. Every frame
+// number must be a whole number from 0 to the largest int.
 std::optional<ImageSheet> parseSheetDescriptor(const std::string& text, std::string& error);
 
 }  // namespace eng

@@ -25,6 +25,8 @@ class Trace {
   const std::vector<TraceLine>& lines() const { return lines_; }
   void clear() { lines_.clear(); }
   int errors() const { return errors_; }
+  // The error of the first write to the sink that failed (an errno value), or 0.
+  int sinkError() const { return sinkError_; }
 
  private:
   std::FILE* sink_ = nullptr;
@@ -32,6 +34,7 @@ class Trace {
   std::vector<TraceLine> lines_;
   std::function<void(const TraceLine&)> listener_;
   int errors_ = 0;
+  int sinkError_ = 0;
 };
 
 }  // namespace eng

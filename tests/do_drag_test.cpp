@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -454,16 +451,13 @@ TEST(DoDragSave, AFailedWriteKeepsTheOldPhoto) {
   const fs::path docs = w.documents();
   { std::ofstream(docs / "photo.png", std::ios::binary) << "the old picture"; }
   toResult(w);
-  // The temporary file the new picture would go to is blocked by a folder of that name (the
-  // superuser ignores a read-only folder).
-  fs::create_directory(docs / ("photo.png.tmp" + std::to_string(::getpid())));
-  fs::permissions(docs, fs::perms::owner_read | fs::perms::owner_exec);
   const eng::Ms tapAt = w.e.now();
-  w.tap(saveButton(w));
-  w.e.advance(1);
-  fs::permissions(docs, fs::perms::owner_all);
-  std::ifstream in(docs / "photo.png", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old picture");
+  {
+    dotest::BlockedWrite blocked(w.documents(), "photo.png");
+    w.tap(saveButton(w));
+    w.e.advance(1);
+  }
+  EXPECT_EQ(dotest::contentOf(w.documents() + "/photo.png"), "the old picture");
   const std::vector<std::string> errors = test::traceOf(w.e, "error");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("photo.png"), std::string::npos);

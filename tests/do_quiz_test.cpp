@@ -211,3 +211,30 @@ TEST(QuizHome, HomeDuringTheFeedbackThenANewVisit) {
   EXPECT_EQ(w.at("sound play " + sfx("do_quiz_right.mp3"), again), w.e.now());
   EXPECT_EQ(w.count("error"), 0u);
 }
+
+// The quiz's view holds the two backgrounds and the home button itself, the questions in a group
+// above them; the certificate comes in a group of its own above those, with home lifted on top.
+TEST(QuizLayers, BackgroundsAndHomeInTheViewCertificateInItsOwnGroup) {
+  DoWorld w;
+  openQuiz(w);
+  const eng::Group view = w.e.scenes().viewOf(w.e.scenes().current());
+  ASSERT_EQ(view.count(), 4);
+  EXPECT_TRUE(dotest::isPicture(view.child(0), asset("background.jpg")));
+  EXPECT_NEAR(view.child(0).contentBounds().width, app::BW, 0.01);
+  EXPECT_TRUE(dotest::isPicture(view.child(1), asset("background.jpg")));
+  EXPECT_NEAR(view.child(1).contentBounds().width, app::W, 0.01);
+  EXPECT_TRUE(dotest::isPicture(view.child(2), asset("homebtn.png")));
+  EXPECT_EQ(view.child(3).kind(), eng::NodeKind::Group);
+  EXPECT_TRUE(eng::Group(view.child(3).shared()).count() > 0) << "the questions";
+
+  QuizScreen q{w};
+  for (int i = 1; i <= 6; ++i) {
+    w.tap(q.centre(i, false));
+    w.e.advance(i < 6 ? kNextInPlace : kCertificate);
+  }
+  ASSERT_EQ(view.count(), 4);
+  EXPECT_TRUE(dotest::isPicture(view.child(1), asset("background.jpg")));
+  EXPECT_EQ(view.child(2).kind(), eng::NodeKind::Group);
+  EXPECT_TRUE(dotest::isPicture(eng::Group(view.child(2).shared()).child(0), asset("do_quiz_certificate.png")));
+  EXPECT_TRUE(dotest::isPicture(view.child(3), asset("homebtn.png")));
+}

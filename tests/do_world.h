@@ -2,7 +2,12 @@
 // a silent stand-in for the main menu, and helpers to find what a screen shows and to drag.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +80,29 @@ struct Pixels {
     return std::uint32_t(q[0]) << 24 | std::uint32_t(q[1]) << 16 | std::uint32_t(q[2]) << 8 | q[3];
   }
 };
+
+// While it stands, the documents file `name` cannot be replaced: the documents folder is read-only
+// and, as the superuser ignores that, the temporary file the new content would go to is blocked
+// by a folder of the same name.
+class BlockedWrite {
+ public:
+  BlockedWrite(const std::string& documents, const std::string& name) : docs_(documents) {
+    std::filesystem::create_directory(docs_ / (name + ".tmp" + std::to_string(::getpid())));
+    std::filesystem::permissions(docs_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  ~BlockedWrite() { std::filesystem::permissions(docs_, std::filesystem::perms::owner_all); }
+  BlockedWrite(const BlockedWrite&) = delete;
+  BlockedWrite& operator=(const BlockedWrite&) = delete;
+
+ private:
+  std::filesystem::path docs_;
+};
+
+// The whole content of a file.
+inline std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class DoWorld {
  public:

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/png.h"
+#include "engine/render.h"
 #include "harness.h"
 
 using namespace eng;
@@ -262,4 +263,58 @@ TEST_F(PictureTest, SystemLayerLiesAboveTheStageTakesTapsFirstAndIsNotCaptured) 
   EXPECT_EQ(alert.parent(), sys);
   EXPECT_EQ(e.probe(120, 120), (std::vector<std::string>{"rect", "rect"}));
   EXPECT_EQ(at(e.capture({100, 100, 10, 10}), 5, 5), kRed);
+}
+
+TEST_F(PictureTest, TexturesOfPicturesInMemoryGoOnceAFrameNoLongerDrawsThem) {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(target, nullptr);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_NE(r, nullptr);
+  {
+    Painter painter(r, e.images(), e.fonts());
+    // A live picture: a new 100 x 100 image every frame, as a camera view shows.
+    Picture live = d.picture(Group(), solid(100, 100, kRed));
+    for (int frame = 0; frame < 20; ++frame) {
+      live.setImage(solid(100, 100, frame % 2 ? kRed : kBlue));
+      painter.draw(d, e.stage());
+    }
+    EXPECT_LE(painter.textureBytes(), 2u * 100 * 100 * 4);
+    live.remove();
+    painter.draw(d, e.stage());
+    painter.draw(d, e.stage());
+    EXPECT_EQ(painter.textureBytes(), 0u);
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
+TEST_F(PictureTest, PopUpsLieInTheSystemLayerAboveLaterStageObjectsAndOutOfCaptures) {
+  e.links().openWebPopup({70, 70, 300, 200}, "https://example.org/video");
+  // A full-screen black rectangle put on the stage after the pop-up, as a video page does.
+  Box cover = box(0, 0, 1024, 768, {0, 0, 0, 1});
+  int taps = 0;
+  cover.onTap([&](Node, const TapEvent&) { return ++taps, true; });
+  EXPECT_EQ(e.probe(200, 100).front(), "web");
+  e.tap(200, 100);  // the pop-up takes the tap inside its rectangle
+  EXPECT_EQ(taps, 0);
+  e.dialogs().alert("Oops!", "No camera", {"OK"});
+  EXPECT_GT(e.probe(900, 700).size(), 1u);  // the alert's shade lies above the cover
+  e.tap(900, 700);
+  EXPECT_EQ(taps, 0);
+  // Neither pop-up is in a capture: only the black rectangle is.
+  Image shot = e.capture({0, 0, 1024, 768});
+  for (auto [x, y] : {std::pair{200, 100}, std::pair{512, 384}}) EXPECT_EQ(at(shot, x, y), (Rgba{0, 0, 0, 255}));
+}
+
+TEST_F(PictureTest, AHugeCaptureComesBackWithinThePictureLimits) {
+  box(0, 0, 1024, 768, {1, 0, 0, 1});
+  Image shot = e.capture({-20000, -20000, 60000, 40000});
+  ASSERT_FALSE(shot.empty());
+  EXPECT_LE(shot.width(), kMaxPictureSide);
+  EXPECT_LE((long long)shot.width() * shot.height(), kMaxPicturePixels);
+  EXPECT_NEAR(shot.contentWidth(), 60000, 60000 * 0.01);
+  EXPECT_NEAR(shot.contentHeight(), 40000, 40000 * 0.01);
+  // The screen lies in its middle, still drawn.
+  int x = int((20000 + 512) * shot.density()), y = int((20000 + 384) * shot.density());
+  EXPECT_EQ(at(shot, x, y), kRed);
 }

@@ -26,14 +26,7 @@ class ScrollTest : public ::testing::Test {
     }
     return v;
   }
-  void drag(float x, float y1, float y2) {
-    e.input().pointerDown(x, y1);
-    for (int i = 1; i <= 10; ++i) {
-      e.advance(16);
-      e.input().pointerMove(x, y1 + (y2 - y1) * float(i) / 10);
-    }
-    e.input().pointerUp(x, y2);
-  }
+  void drag(float x, float y1, float y2) { test::drag(e, x, y1, y2); }
 };
 
 }  // namespace

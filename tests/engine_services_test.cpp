@@ -82,6 +82,14 @@ TEST_F(Services, AlertIsModalWhileTimersGoOnAndItsButtonClosesIt) {
   EXPECT_EQ(screen.taps, 0);
   EXPECT_EQ(screen.touches, 0);
   EXPECT_EQ(timers, 1);
+  // Drawn above the scenes, yet never in a capture of the screen.
+  EXPECT_EQ(e().probe(512, 384).back(), "rect");
+  EXPECT_GT(e().probe(512, 384).size(), 2u);
+  Image shot = e().capture(Rect{0, 0, 1024, 768});
+  ASSERT_FALSE(shot.empty());
+  std::size_t centre = (std::size_t(shot.height() / 2) * std::size_t(shot.width()) + std::size_t(shot.width() / 2)) * 4;
+  EXPECT_EQ(shot.rgba()[centre], 255);  // the scene's white rectangle, not the alert's shade or panel
+  EXPECT_EQ(shot.rgba()[centre + 2], 255);
   ASSERT_EQ(e().dialogs().buttons().size(), 1u);
   Point ok = middle(e().dialogs().buttons()[0]);
   e().tap(ok.x, ok.y);
@@ -90,6 +98,30 @@ TEST_F(Services, AlertIsModalWhileTimersGoOnAndItsButtonClosesIt) {
   EXPECT_EQ(lines("alert-close"), std::vector<std::string>{"alert-close 1"});
   e().tap(100, 100);
   EXPECT_EQ(screen.taps, 1);
+}
+
+TEST_F(Services, AnAlertCancelsATouchInProgress) {
+  auto owner = std::make_shared<Owner>("screen");
+  std::vector<TouchPhase> phases;
+  e().start([&] {
+    EventLoop::OwnerScope scope(e().loop(), owner);
+    Box dragged = e().display().rect(e().display().sceneLayer(), 100, 100);
+    dragged.setPosition(200, 200);
+    dragged.onTouch([&](Node n, const TouchEvent& t) {
+      phases.push_back(t.phase);
+      if (t.phase == TouchPhase::Began) e().input().setFocus(n);
+      return true;
+    });
+    e().timers().after(100, [&] { e().dialogs().alert("Oops!", "message", {"OK"}); });
+  });
+  e().input().pointerDown(200, 200);
+  e().advance(50);
+  e().input().pointerMove(220, 220);
+  e().advance(100);  // the alert opens here
+  e().input().pointerMove(240, 240);
+  e().input().pointerUp(240, 240);
+  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Cancelled}));
+  EXPECT_EQ(e().dialogs().open(), 1);
 }
 
 TEST_F(Services, ScriptPressesTheTopAlertsButtons) {
@@ -236,6 +268,7 @@ TEST_F(Services, LinksAndTheWebPopup) {
   EXPECT_EQ(lines("url"), (std::vector<std::string>{"url https://example.org/page?x=1", "url file:///etc/passwd"}));
   EXPECT_EQ(lines("console"), std::vector<std::string>{"console cannot open file:///etc/passwd: not a web link"});
   EXPECT_TRUE(e().links().webPopupOpen());
+  EXPECT_EQ(e().probe(500, 400), (std::vector<std::string>{"web", "rect"}));
   e().tap(500, 400);  // inside the pop-up: the page beneath gets nothing
   e().tap(30, 30);    // outside it: the app's own close picture would be here
   EXPECT_EQ(screen.taps, 1);
@@ -291,7 +324,9 @@ TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
   bool noDevice = true;
   for (int i = 0; i < 16; ++i)
     if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) noDevice = false;
-  if (noDevice) EXPECT_FALSE(e.camera().hasCamera());
+  if (noDevice) {
+    EXPECT_FALSE(e.camera().hasCamera());
+  }
   int answer = 0;
   e.start([&] {
     e.dialogs().alert("Oops!", "This device Does not Support Camera", {"OK"}, [&](int b) {
@@ -323,4 +358,79 @@ TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
   EXPECT_EQ(e.runWindow(), 0);
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(e.dialogs().open(), 0);
+}
+
+namespace {
+
+// The services' needs met by a test engine, with what they report kept apart.
+struct HostOf {
+  explicit HostOf(Engine& e)
+      : host{e.loop(), e.display(), [] { return Rect{0, 0, 1024, 768}; },
+             [this](const std::string& t) { traced.push_back(t); },
+             [this](const std::string& t) { console.push_back(t); }, [this](const std::string& t) { console.push_back(t); }} {}
+  ServiceHost host;
+  std::vector<std::string> traced, console;
+};
+
+class RecordingLinks : public LinkBackend {
+ public:
+  bool open(const std::string& link, std::string& error) override {
+    opened.push_back(link);
+    error = "no browser";
+    return !fail;
+  }
+  std::vector<std::string> opened;
+  bool fail = false;
+};
+
+}  // namespace
+
+// Only web links reach the browser; one that cannot be opened is one console line.
+TEST(LinksBadInput, OnlyWebLinksReachTheBrowser) {
+  test::TempDir docs;
+  Engine e(test::headlessOptions(docs.path()));
+  struct Case {
+    const char* link;
+    bool reachesBrowser;
+  };
+  const Case cases[] = {{"https://example.org/a?b=c", true}, {"http://example.org", true},
+                        {"file:///etc/passwd", false},       {"javascript:alert(1)", false},
+                        {"https://example.org/a b", false},  {"--help", false},
+                        {"", false}};
+  for (const Case& c : cases) {
+    HostOf h(e);
+    auto backend = std::make_unique<RecordingLinks>();
+    RecordingLinks* rec = backend.get();
+    Links links(h.host, std::move(backend));
+    links.open(c.link);
+    EXPECT_EQ(h.traced, std::vector<std::string>{std::string("url ") + c.link});
+    EXPECT_EQ(rec->opened.size(), c.reachesBrowser ? 1u : 0u) << c.link;
+    EXPECT_EQ(h.console.size(), c.reachesBrowser ? 0u : 1u) << c.link;
+    rec->fail = true;
+    h.console.clear();
+    links.open(c.link);
+    EXPECT_EQ(h.console.size(), 1u) << c.link;  // a browser that fails: one line, nothing else
+  }
+}
+
+// The desktop camera without a readable video device reports no camera, and a capture asked of it
+// anyway reports none.
+TEST(DesktopServices, CameraWithoutADeviceReportsNone) {
+  for (int i = 0; i < 16; ++i)
+    if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) GTEST_SKIP() << "this machine has a camera";
+  test::TempDir docs;
+  Engine e(test::headlessOptions(docs.path()));
+  HostOf h(e);
+  auto cam = makeDesktopCamera(h.host);
+  EXPECT_EQ(cam->initialAccess(), CameraAccess::None);
+  int reports = 0;
+  bool empty = false;
+  cam->capture([&](Image img) {
+    ++reports;
+    empty = img.empty();
+  });
+  e.advance(100);
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(empty);
+  EXPECT_EQ(h.console, std::vector<std::string>{"the camera cannot be opened"});
 }

@@ -67,6 +67,48 @@ TEST_F(SheetLoadTest, BadDescriptorsAreErrorsNamingTheSheet) {
   }
 }
 
+// Frame numbers are whole numbers that an int holds, and the check that a frame lies within its
+// image cannot overflow.
+TEST_F(SheetLoadTest, FrameNumbersAreWholeAndInRangeWithoutOverflow) {
+  const std::string notWhole = "has a number that is not a whole number from 0 to 2147483647";
+  struct Case {
+    const char* name;
+    const char* frame;
+    std::string error;  // after "sheet sprites.NAME: frame 1 "; "" for none
+  };
+  const Case cases[] = {
+      {"fits", R"("x":1,"y":2,"width":4,"height":4)", ""},
+      {"wholefloat", R"("x":1.0,"y":0,"width":4,"height":4)", ""},
+      {"trimmed", R"("x":0,"y":0,"width":4,"height":4,"sourceX":3,"sourceY":3,"sourceWidth":9,"sourceHeight":9)", ""},
+      {"xwrap", R"("x":2147483600,"y":0,"width":100,"height":4)", "lies outside its image"},
+      {"ywrap", R"("x":0,"y":2147483647,"width":4,"height":2147483647)", "lies outside its image"},
+      {"huge", R"("x":1e30,"y":0,"width":4,"height":4)", notWhole},
+      {"beyondint", R"("x":0,"y":0,"width":4294967296,"height":4)", notWhole},
+      {"negative", R"("x":-1,"y":0,"width":4,"height":4)", notWhole},
+      {"fraction", R"("x":0.5,"y":0,"width":4,"height":4)", notWhole},
+      {"negativewidth", R"("x":0,"y":0,"width":-4,"height":4)", notWhole},
+      {"source", R"("x":0,"y":0,"width":4,"height":4,"sourceX":1e300,"sourceY":0,"sourceWidth":9,"sourceHeight":9)",
+       notWhole},
+      {"text", R"("x":"0","y":0,"width":4,"height":4)", "lacks x, y, width or height"},
+  };
+  for (const auto& c : cases) {
+    descriptor(c.name, std::string(R"({"sheet":{"frames":[{)") + c.frame + "}]}}");
+    e->trace().clear();
+    SheetRef s = e->loadSheet(std::string("sprites.") + c.name, "sprites/img.png");
+    std::vector<std::string> errors;
+    for (auto& l : e->trace().lines())
+      if (l.text.rfind("error ", 0) == 0) errors.push_back(l.text.substr(6));
+    if (c.error.empty()) {
+      EXPECT_NE(s, nullptr) << c.name;
+      EXPECT_TRUE(errors.empty()) << c.name << ": " << errors.front();
+    } else {
+      EXPECT_EQ(s, nullptr) << c.name;
+      EXPECT_EQ(errors, std::vector<std::string>{"sheet sprites." + std::string(c.name) + ": frame 1 " + c.error})
+          << c.name;
+    }
+  }
+}
+
 TEST(MixerAudio, AStaleReportNeverEndsALaterPlay) {
   std::string why;
   auto mixer = makeMixerAudio(why);  // the test run uses SDL's dummy audio driver

@@ -202,7 +202,10 @@ TEST_F(WindowTextures, CaptureUsesTheTexturesHeldAndMatchesTheHeadlessOne) {
   ASSERT_EQ(shot.height(), want.height());
   // Blending may round differently by a step.
   int worst = 0;
-  for (std::size_t i = 0; i < want.rgba().size(); ++i)
-    worst = std::max(worst, std::abs(int(shot.rgba()[i]) - int(want.rgba()[i])));
+  for (std::size_t i = 0; i < want.rgba().size(); ++i) {
+    int diff = std::abs(int(shot.rgba()[i]) - int(want.rgba()[i]));
+    if (diff > worst && diff > 2) ADD_FAILURE() << "at pixel " << i / 4 % std::size_t(want.width()) << ", " << i / 4 / std::size_t(want.width()) << " channel " << i % 4 << ": " << int(shot.rgba()[i]) << " against " << int(want.rgba()[i]);
+    worst = std::max(worst, diff);
+  }
   EXPECT_LE(worst, 2);
 }

@@ -308,3 +308,23 @@ TEST_F(FindMeGame, PlaysOnAnotherDeviceClass) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every turn drops the previous turn's objects in one step: the number of live display objects
+// stays the same from turn to turn.
+TEST(GamesObjects, FindMeTurnsDoNotAccumulate) {
+  test::TempDir docs;
+  FindMe f(docs.path(), 3);
+  f.enter();
+  f.tapObject(f.another());
+  f.e().advance(f.run.length("mgame_wrong.mp3"));
+  const std::size_t afterOne = f.e().display().liveCount();
+  for (int turn = 0; turn < 20; ++turn) {
+    f.tapObject(turn % 2 ? f.hider() : f.another());
+    f.e().advance(std::max(f.run.length("mgame_wrong.mp3"), f.run.length("mgame_right.mp3")));
+  }
+  EXPECT_EQ(f.e().display().liveCount(), afterOne);
+}
+
+}  // namespace

@@ -67,6 +67,16 @@ class Memory {
     auto p = pairs();
     return {p.begin()->second[0], std::next(p.begin())->second[0]};
   }
+  // Whether the card's cover lies above its face in the board.
+  bool coverOnTop(int number) {
+    eng::Group board = eng::Group(run.find("board").shared());
+    int faceAt = -1, coverAt = -1;
+    for (int i = 0; i < board.count(); ++i) {
+      if (board.child(i) == face(number)) faceAt = i;
+      if (board.child(i) == cover(number)) coverAt = i;
+    }
+    return faceAt >= 0 && coverAt > faceAt;
+  }
   void tapCard(int number) { run.tap(gamestest::centre(face(number))); }
   // Turns two cards as a child would: the second after the first card's lock.
   void turn(int a, int b) {
@@ -255,13 +265,7 @@ TEST_F(MemoryGame, BoardLockAroundPairsAndComparisons) {
     EXPECT_FLOAT_EQ(m.cover(n).xScale(), 0.5f) << n;
     EXPECT_FLOAT_EQ(m.face(n).alpha(), 1.f) << n;
     EXPECT_TRUE(m.face(n).hasTap()) << n;
-    eng::Group board = eng::Group(m.run.find("board").shared());
-    int faceAt = -1, coverAt = -1;
-    for (int i = 0; i < board.count(); ++i) {
-      if (board.child(i) == m.face(n)) faceAt = i;
-      if (board.child(i) == m.cover(n)) coverAt = i;
-    }
-    EXPECT_GT(coverAt, faceAt) << n;
+    EXPECT_TRUE(m.coverOnTop(n)) << n;
   }
   m.tapCard(c);
   EXPECT_FALSE(m.face(c).hasTap());
@@ -392,7 +396,15 @@ TEST_F(MemoryGame, UnplayableComparisonSoundsDoNotLockTheBoard) {
   const auto [a, b] = m.mismatch();
   m.turn(a, b);
   m.e().advance(250);
-  EXPECT_TRUE(m.face(a).hasTap());
+  // Both cards are face down again, covers on top, although their turn up had not ended.
+  for (int n : {a, b}) {
+    EXPECT_TRUE(m.face(n).hasTap()) << n;
+    EXPECT_FLOAT_EQ(m.face(n).xScale(), 0.5f) << n;
+    EXPECT_FLOAT_EQ(m.cover(n).xScale(), 0.5f) << n;
+    EXPECT_FLOAT_EQ(m.face(n).alpha(), 1.f) << n;
+    EXPECT_FLOAT_EQ(m.cover(n).alpha(), 1.f) << n;
+    EXPECT_TRUE(m.coverOnTop(n)) << n;
+  }
   m.matchPair(m.pairs().begin()->second);
   m.e().advance(50);
   EXPECT_EQ(m.run.text("scoreText"), "Score: 10");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -94,6 +97,34 @@ inline eng::Ms timeOf(eng::Engine& e, const std::string& text, eng::Ms from = 0)
   for (const auto& l : e.trace().lines())
     if (l.time >= from && l.text == text) return l.time;
   return -1;
+}
+
+struct ProgramRun {
+  int exit = -1;  // exit status, or 128 + the signal that ended it
+  std::string out;
+};
+
+// Runs the program with the generated resources; the output holds standard output and errors.
+inline ProgramRun runProgram(const std::string& args) {
+  std::string cmd = std::string(PB_PROGRAM) + " --resources " + resourcesDir() + " " + args + " 2>&1";
+  ProgramRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+  int status = pclose(p);
+  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+// A finger drag from (x, y1) to (x, y2): pressed, moved in ten steps of 16 ms, lifted.
+inline void drag(eng::Engine& e, float x, float y1, float y2) {
+  e.input().pointerDown(x, y1);
+  for (int i = 1; i <= 10; ++i) {
+    e.advance(16);
+    e.input().pointerMove(x, y1 + (y2 - y1) * float(i) / 10);
+  }
+  e.input().pointerUp(x, y2);
 }
 
 }  // namespace test

@@ -32,15 +32,35 @@ struct LessonCase {
   const char* scene;
   const char* next;  // "" for none
   const char* back;
-  bool homeAtOnce;
+  enum Home { none, hidden, atOnce } home;
   Reveal reveal;
 };
 
 const std::vector<LessonCase>& lessons() {
   static const std::vector<LessonCase> cases = {
-      {"howOne", "howTwo", "", false, [](HowRun& r) { waitFor(r, "how_1_title.mp3"); }},
-      {"howTwo", "howThree", "howOne", false, [](HowRun& r) { waitFor(r, "how_2_title.mp3"); }},
-      {"howFour", "howFiveIntro", "howThree", true,
+      {"howOne", "howTwo", "", LessonCase::hidden, [](HowRun& r) { waitFor(r, "how_1_title.mp3"); }},
+      {"howTwo", "howThree", "howOne", LessonCase::hidden, [](HowRun& r) { waitFor(r, "how_2_title.mp3"); }},
+      {"howThree", "howFour", "howTwo", LessonCase::none,
+       [](HowRun& r) {
+         // Each picture dragged onto its place; the closing page comes with the check after the last.
+         const char* names[] = {"lips", "chest", "pGirl", "pBoy"};
+         for (const char* name : names) {
+           eng::Node picture, place;
+           for (const eng::Node& n : r.objects()) {
+             if (n.name() != name) continue;
+             (n.kind() == eng::NodeKind::Box ? place : picture) = n;
+           }
+           const eng::Point a{picture.x(), picture.y()}, b = HowRun::centre(place);
+           r.e.input().pointerDown(a.x, a.y);
+           for (int k = 1; k <= 20; ++k) {
+             r.e.advance(16);
+             r.e.input().pointerMove(a.x + (b.x - a.x) * k / 20, a.y + (b.y - a.y) * k / 20);
+           }
+           r.e.input().pointerUp(b.x, b.y);
+         }
+         r.e.advance(1050);
+       }},
+      {"howFour", "howFiveIntro", "howThree", LessonCase::atOnce,
        [](HowRun& r) {
          waitFor(r, "how_4_title.mp3");
          r.tap(r.boxes()[0]);
@@ -50,7 +70,7 @@ const std::vector<LessonCase>& lessons() {
          r.e.advance(1000);
          waitFor(r, "how_4_doctors.mp3");
        }},
-      {"howFive", "howSixIntro", "howFour", false,
+      {"howFive", "howSixIntro", "howFour", LessonCase::hidden,
        [](HowRun& r) {
          r.tap(r.picture("how_5_stp1.png"));
          waitFor(r, "how_5_no.mp3");
@@ -58,7 +78,7 @@ const std::vector<LessonCase>& lessons() {
          waitFor(r, "how_5_run.mp3");
          r.tap(r.picture("how_5_stp3.png"));  // the third step shows the buttons at once
        }},
-      {"howSix", "howSeven", "howFiveIntro", false,
+      {"howSix", "howSeven", "howFiveIntro", LessonCase::hidden,
        [](HowRun& r) {
          const char* narrations[] = {"how_6_directly.mp3", "how_6_friends.mp3", "how_6_phone.mp3"};
          for (int k = 0; k < 3; ++k) {
@@ -67,8 +87,8 @@ const std::vector<LessonCase>& lessons() {
            waitFor(r, narrations[k]);
          }
        }},
-      {"howSeven", "howEight", "howSixIntro", false, [](HowRun& r) { r.e.advance(2500); }},
-      {"howEight", "", "howSeven", true, [](HowRun& r) { waitFor(r, "how_7_intro.mp3"); }},
+      {"howSeven", "howEight", "howSixIntro", LessonCase::hidden, [](HowRun& r) { r.e.advance(2500); }},
+      {"howEight", "", "howSeven", LessonCase::atOnce, [](HowRun& r) { waitFor(r, "how_7_intro.mp3"); }},
   };
   return cases;
 }
@@ -83,7 +103,8 @@ const std::vector<Exit>& exits() {
   static const std::vector<Exit> e = {
       {"next", [](HowRun& r) -> eng::Node { return r.next(); }, [](const LessonCase& c) { return c.next; }},
       {"back", [](HowRun& r) -> eng::Node { return r.back(); }, [](const LessonCase& c) { return c.back; }},
-      {"home", [](HowRun& r) { return r.home(); }, [](const LessonCase&) { return "menu"; }},
+      {"home", [](HowRun& r) { return r.home(); },
+       [](const LessonCase& c) { return c.home == LessonCase::none ? "" : "menu"; }},
   };
   return e;
 }
@@ -112,8 +133,8 @@ TEST_P(HowChain, ButtonsHiddenUntilTheRevealThenEachLeadsOnWithOneClick) {
         EXPECT_FALSE(arrow.visible());
         EXPECT_FALSE(arrow.hasTap());
       }
-      ASSERT_TRUE(r.home());
-      EXPECT_EQ(r.home().visible(), c.homeAtOnce);
+      EXPECT_EQ(static_cast<bool>(r.home()), c.home != LessonCase::none);
+      if (r.home()) EXPECT_EQ(r.home().visible(), c.home == LessonCase::atOnce);
 
       c.reveal(r);
       EXPECT_EQ(r.current(), c.scene);
@@ -123,7 +144,7 @@ TEST_P(HowChain, ButtonsHiddenUntilTheRevealThenEachLeadsOnWithOneClick) {
         EXPECT_TRUE(arrow.hasTap());
         EXPECT_TRUE(arrow.playing());
       }
-      EXPECT_TRUE(r.home().visible());
+      if (r.home()) EXPECT_TRUE(r.home().visible());
       EXPECT_EQ(r.countFrom("sound play " + sfx("click.mp3"), 0), 0u);
 
       eng::Node button = exit.button(r);
@@ -198,6 +219,8 @@ TEST(HowTwo, ButtonsComeWhileTheHandSlidesAndBackBuildsHowOneAfresh) {
   EXPECT_FLOAT_EQ(hand.x(), app::centerX - 1000);
   r.e.advanceTo(shown + title);
   EXPECT_TRUE(r.back().visible());
+  // Unlike howOne's, these arrows have played since the page was built.
+  EXPECT_NE(r.next().frame(), 1);
   EXPECT_LT(hand.x(), app::centerX);
   EXPECT_TRUE(hand.playing());
   EXPECT_EQ(r.playAt(english("how_2_intro.mp3")), shown + title);
@@ -373,11 +396,6 @@ TEST(HowChainRoad, ForwardToHowEightAndBackToHowOne) {
   const std::vector<std::string> forward = {"howOne", "howTwo", "howThree", "howFour", "howFive", "howSix", "howSeven"};
   for (std::size_t i = 0; i + 1 < forward.size(); ++i) {
     const std::string& scene = forward[i];
-    if (scene == "howThree") {
-      // The drag-and-match lesson is walked in its own tests; go on from its next scene.
-      r.go("howFour");
-      continue;
-    }
     ASSERT_EQ(r.current(), scene);
     reveal(scene);
     const std::string to = scene == "howFour" ? "howFiveIntro" : scene == "howFive" ? "howSixIntro" : forward[i + 1];
@@ -402,4 +420,43 @@ TEST(HowChainRoad, ForwardToHowEightAndBackToHowOne) {
   }
   EXPECT_EQ(r.current(), "howOne");
   EXPECT_FALSE(r.back());
+}
+
+// On a screen with letterbox margins above and below the content area, the pages measure from the
+// visible screen's edges: the title slide, howOne's hand picture, howEight's text, howSeven's figures.
+TEST(HowLetterbox, PagesMeasureFromTheVisibleScreen) {
+  const apptest::Device tall{app::DeviceClass::ipad, "iPad", 1200, 1500};
+  {
+    HowRun r(tall);
+    ASSERT_GT(app::BH, app::H + 20);
+    r.go("howOne");
+    r.e.advance(1000);
+    EXPECT_FLOAT_EQ(r.picture("how_1_text.png").y(), screenTop() + 50);
+    EXPECT_FLOAT_EQ(r.picture("how_1_hand.png").contentBounds().y, screenTop() + 80);
+    EXPECT_LT(screenTop(), -10);
+  }
+  {
+    HowRun r(tall);
+    r.go("howEight");
+    EXPECT_FLOAT_EQ(r.picture("how_7_text.png").contentBounds().y, screenTop() + 50);
+  }
+  {
+    HowRun r(tall);
+    r.go("howSeven");
+    const eng::Rect girl = r.picture("how_6_girl_new.png").contentBounds();
+    EXPECT_NEAR(girl.bottom(), app::centerY + app::BH / 2 + 0.2f * girl.height, 0.01);
+  }
+  {
+    // howThree's closing page covers the content area only; the margins keep the lesson's background.
+    HowRun r(tall);
+    r.go("howThree");
+    for (const LessonCase& c : lessons())
+      if (std::string(c.scene) == "howThree") c.reveal(r);
+    ASSERT_TRUE(r.picture("how_3_belong_page.png"));
+    const std::vector<eng::Picture> backgrounds = r.pictures("background.jpg");
+    ASSERT_EQ(backgrounds.size(), 2u);
+    EXPECT_FLOAT_EQ(backgrounds.front().contentBounds().height, app::BH);
+    EXPECT_FLOAT_EQ(backgrounds.back().contentBounds().height, app::H);
+    EXPECT_FLOAT_EQ(backgrounds.back().contentBounds().width, app::W);
+  }
 }

@@ -11,7 +11,7 @@
 TEST(HowMonkey, RunsCleanForTwoMinutes) {
   for (app::DeviceClass cls : {app::DeviceClass::ipad, app::DeviceClass::otherUpTo860}) {
     const std::pair<const char*, std::uint64_t> starts[] = {
-        {"howOne", 3}, {"howFour", 17}, {"howFive", 5}, {"howSix", 29}, {"howEight", 2}};
+        {"howOne", 3}, {"howThree", 11}, {"howFour", 17}, {"howFive", 5}, {"howSix", 29}, {"howEight", 2}};
     for (const auto& [start, seed] : starts) {
       SCOPED_TRACE(std::string(app::deviceClassName(cls)) + " from " + start);
       howtest::HowRun r(apptest::devices()[app::classIndex(cls)]);

@@ -3,9 +3,8 @@
 // ways out (the parents' page and the home key).
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,6 @@ using parenttest::sfx;
 
 namespace {
 
-const std::map<std::string, int> kKeyOfWord = {{"one", 1}, {"two", 2},   {"three", 3}, {"four", 4}, {"five", 5},
-                                               {"six", 6}, {"seven", 7}, {"eight", 8}, {"nine", 9}, {"zero", 0}};
 constexpr int kDelete = 11;
 
 class Gate {
@@ -36,21 +33,8 @@ class Gate {
   // The two texts of the gate: the challenge (built first) and the entry.
   eng::Text challengeText() { return w.texts("passcode").at(0); }
   eng::Text entryText() { return w.texts("passcode").at(1); }
-  std::vector<std::string> words() {
-    std::vector<std::string> out;
-    std::stringstream in(challengeText().text());
-    std::string word;
-    while (std::getline(in, word, ',')) {
-      if (!word.empty() && word[0] == ' ') word.erase(0, 1);
-      out.push_back(word);
-    }
-    return out;
-  }
-  std::vector<int> answer() {
-    std::vector<int> keys;
-    for (const std::string& word : words()) keys.push_back(kKeyOfWord.at(word));
-    return keys;
-  }
+  std::vector<std::string> words() { return w.gateWords(); }
+  std::vector<int> answer() { return w.gateAnswer(); }
   // A key that is not in the challenge.
   int wrongKey() {
     const std::vector<int> a = answer();

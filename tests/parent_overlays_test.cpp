@@ -29,7 +29,7 @@ class Overlays {
     e.advance(10);
   }
   void openOverlay(const std::string& name) {
-    w.tap(w.picture(asset(name == "articles" ? "parent_articlebtn.png" : "parent_creditbtn.png")));
+    w.revealAndTap("parent", w.picture(asset(name == "articles" ? "parent_articlebtn.png" : "parent_creditbtn.png")));
   }
   std::vector<std::string> articleTexts() {
     std::vector<std::string> out;
@@ -53,9 +53,10 @@ TEST(ParentOverlays, OpenOverThePageAndCloseBackToItOnce) {
     SCOPED_TRACE(name);
     Overlays o;
     o.open("[]");
-    const eng::Rect before = o.w.picture(asset("parent_bg.png")).contentBounds();
     const eng::Ms opened = o.e.now();
     o.openOverlay(name);
+    const float scrolled = o.w.scrollViewOf("parent").scrollY();
+    EXPECT_GT(scrolled, 0);
     EXPECT_EQ(o.w.overlay(), name);
     EXPECT_EQ(o.w.at("scene show " + std::string(name)), opened);
     EXPECT_EQ(o.w.count("sound"), 0u);  // no sound on opening
@@ -65,7 +66,8 @@ TEST(ParentOverlays, OpenOverThePageAndCloseBackToItOnce) {
     // lie under the overlay's blockers.
     o.w.tap(o.w.picture(asset("parent_share.png")));
     o.w.tapAcrossScreen(60, 115);
-    EXPECT_EQ(o.w.count("alert"), 0u);
+    EXPECT_EQ(o.w.count("alert "), 0u);
+    EXPECT_EQ(o.w.count("share"), 0u);
     EXPECT_EQ(o.w.count("scene show"), 2u);
 
     const eng::Ms back = o.w.doubleTapCorner();
@@ -77,8 +79,7 @@ TEST(ParentOverlays, OpenOverThePageAndCloseBackToItOnce) {
     EXPECT_FALSE(o.e.scenes().loaded(app::sceneId(name)));
     EXPECT_EQ(o.w.current(), "parent");
     EXPECT_EQ(o.w.count("scene show parent"), 1u);
-    const eng::Rect after = o.w.picture(asset("parent_bg.png")).contentBounds();
-    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(o.w.scrollViewOf("parent").scrollY(), scrolled);
 
     // The page takes taps again: its home key leaves.
     o.w.tap(kCorner);
@@ -150,14 +151,15 @@ TEST(ParentOverlays, ArticlesWrapAndStackWithTheirGaps) {
       "A heading long enough to wrap over more than one line of the reader, however wide the screen is, "
       "because it goes on and on about keeping children safe and talking with them early and often.";
   const std::string file = "[{\"h\": \"First\"}, {\"h\": \"" + longText + "\", \"p\": [\"" + longText +
-                           "\", \"Short.\"]}, {\"h\": \"Last\", \"p\": [\"End.\"]}]";
+                           "\", \"Short.\"]}, {\"h\": \"Last\", \"p\": [\"End.\", \"" + longText + "\", \"" + longText +
+                           "\", \"" + longText + "\"]}]";
   for (app::DeviceClass cls : {app::DeviceClass::ipad, app::DeviceClass::otherUpTo860}) {
     SCOPED_TRACE(app::deviceClassName(cls));
     Overlays o(apptest::devices()[app::classIndex(cls)]);
     o.open(file.c_str());
     o.openOverlay("articles");
     const std::vector<eng::Text> t = o.w.texts("articles");
-    ASSERT_EQ(t.size(), 6u);
+    ASSERT_EQ(t.size(), 9u);
     const float gap = 0.01f;
     for (std::size_t i = 0; i < t.size(); ++i) {
       const eng::TextStyle& st = t[i].impl()->style;
@@ -182,6 +184,16 @@ TEST(ParentOverlays, ArticlesWrapAndStackWithTheirGaps) {
     EXPECT_NEAR(b(3).y, b(2).bottom() + 15, gap);       // paragraph to paragraph
     EXPECT_NEAR(b(4).y, b(3).bottom() + 50, gap);       // article to article
     EXPECT_NEAR(b(5).y, b(4).bottom() + 5, gap);
+
+    // Dragged to the end, 150 of free space follow the last paragraph (the view is H high from
+    // the back button's bottom); the back button stays where it is.
+    eng::ScrollView view = o.w.scrollViewOf("articles");
+    ASSERT_GT(view.scrollRange(), 0);
+    for (int i = 0; i < 6; ++i) o.w.drag(app::centerX, app::H - 50, 150);
+    EXPECT_FLOAT_EQ(view.scrollY(), view.scrollRange());
+    EXPECT_NEAR(b(8).bottom(), backBottom + app::H - 150, gap);
+    EXPECT_NEAR(o.w.picture(asset("articleback.png")).contentBounds().bottom(), backBottom, gap);
+    EXPECT_EQ(o.w.count("sound"), 0u);
 
     // Closed, changed on disk and opened again: the new content shows.
     o.w.tap(kCorner);

@@ -3,6 +3,8 @@
 // and the two overlays opened over the page and closed back to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,21 +19,16 @@ namespace {
 
 const eng::Point kCorner{50, 50};
 
-std::string number(float v) {
-  std::string s = std::to_string(v);
-  s.erase(s.find_last_not_of('0') + 1);
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
-
 class Page {
  public:
+  // A device of that platform, built for that store, offering its share pop-up or not.
   explicit Page(const apptest::Device& d = apptest::devices()[0], const std::string& platform = "Linux",
-                const std::string& store = "none")
+                const std::string& store = "none", bool share = true)
       : w(d,
           [&](eng::EngineOptions& o) {
             o.device.platformName = platform;
             o.device.targetStore = store;
+            o.services.share = share;
           }),
         e(w.e) {
     w.go("parent");
@@ -39,7 +36,15 @@ class Page {
   }
   eng::Picture item(const std::string& file) { return w.picture(asset(file)); }
   eng::Rect local(const std::string& file) { return item(file).localBounds(); }
-  void tapItem(const std::string& file) { w.tap(item(file)); }
+  // Scrolls the item into sight and taps it; the fixed buttons are tapped where they are.
+  void tapItem(const std::string& file) {
+    if (file == "parent_share.png")
+      w.tap(item(file));
+    else
+      w.revealAndTap("parent", item(file));
+  }
+  void tapBand() { w.revealAndTap("parent", band()); }
+  eng::ScrollView view() { return w.scrollViewOf("parent"); }
   eng::Node band() {
     for (const eng::Node& n : w.objectsOf("parent"))
       if (n.kind() == eng::NodeKind::Box && n.hasTap()) return n;
@@ -162,12 +167,13 @@ TEST(ParentsPage, ItemsStandWhereTheTablesPutThem) {
 // tap; the close picture takes all of it away and leaves the page as it was.
 TEST(ParentsPage, VideoTabsOpenTheirPageOverABackdropThatSwallowsTaps) {
   Page p;
-  const std::string area = "70 70 " + number(app::W - 140) + " " + number(app::H - 140);
+  const std::string area = eng::rectText(eng::Rect{70, 70, app::W - 140, app::H - 140});
   for (int tab = 1; tab <= 5; ++tab) {
     SCOPED_TRACE(tab);
-    const eng::Rect before = p.item("parent_bg.png").contentBounds();
     const std::size_t opens = p.w.count("web-popup open");
     p.tapItem("parent_tab" + std::to_string(tab) + ".png");
+    const float scrolled = p.view().scrollY();
+    ASSERT_GT(scrolled, 0);
     ASSERT_EQ(p.w.count("web-popup open"), opens + 1);
     EXPECT_EQ(p.lines("web-popup open").back(), "web-popup open " + Links::videoPages[tab - 1] + " " + area);
     eng::Picture close = p.item("parent_close.png");
@@ -186,14 +192,13 @@ TEST(ParentsPage, VideoTabsOpenTheirPageOverABackdropThatSwallowsTaps) {
     EXPECT_EQ(p.w.count("sound play"), 0u);
     EXPECT_EQ(p.w.count("web-popup open"), opens + 1);
     EXPECT_EQ(p.w.count("url"), 0u);
-    EXPECT_EQ(p.w.count("alert"), 0u);
+    EXPECT_EQ(p.w.count("alert "), 0u);
     EXPECT_EQ(p.w.current(), "parent");
 
     p.w.tap(close);
     EXPECT_EQ(p.w.count("web-popup close"), std::size_t(tab));
     EXPECT_FALSE(p.item("parent_close.png").alive());
-    const eng::Rect after = p.item("parent_bg.png").contentBounds();
-    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(p.view().scrollY(), scrolled);
   }
   // The page takes taps again.
   p.w.tap(kCorner);
@@ -201,48 +206,58 @@ TEST(ParentsPage, VideoTabsOpenTheirPageOverABackdropThatSwallowsTaps) {
 }
 
 // Rate goes by the target store, share by the platform name: an Android device built for another
-// store shares the Android store page and rates on the Apple review page.
+// store shares the Android store page and rates on the Apple review page. Where the platform's
+// share pop-up cannot be shown, both share buttons give the alert, which holds the input until
+// it is answered.
 TEST(ParentsPage, RateByTargetStoreAndShareByPlatformName) {
   struct Case {
     const char* platform;
     const char* store;
-    const char* rated;
-    const char* shareLine;  // with a share pop-up of the platform's kind available
+    const std::string& rated;
+    std::string shared;  // the share line up to the anchor
   };
-  const std::string general = "share service Check out my post | iTunesArtwork.png | " + Links::androidStorePage;
+  const std::string service = "share service Check out my post | iTunesArtwork.png | " + Links::androidStorePage;
   const std::string sheet = "share sheet iTunesArtwork.png | Check out my post | " + Links::appleStorePage + " @ ";
   const Case cases[] = {
-      {"Android", "google", Links::androidStorePage.c_str(), general.c_str()},
-      {"Android", "apple", Links::appleReviewPage.c_str(), general.c_str()},
-      {"iPhone OS", "apple", Links::appleReviewPage.c_str(), sheet.c_str()},
-      {"Linux", "google", Links::androidStorePage.c_str(), sheet.c_str()},
+      {"Android", "google", Links::androidStorePage, service},
+      {"Android", "apple", Links::appleReviewPage, service},
+      {"iPhone OS", "apple", Links::appleReviewPage, sheet},
+      {"Linux", "google", Links::androidStorePage, sheet},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.platform) + " / " + c.store);
-    Page p(apptest::devices()[0], c.platform, c.store);
-    p.tapItem("parent_ratebtn.png");
-    EXPECT_EQ(p.lines("url"), std::vector<std::string>{"url " + std::string(c.rated)});
-    EXPECT_EQ(p.w.count("sound stop-all"), 1u);
+    for (bool available : {true, false}) {
+      SCOPED_TRACE(std::string(c.platform) + " / " + c.store + (available ? " / share" : " / no share"));
+      Page p(apptest::devices()[0], c.platform, c.store, available);
+      p.tapItem("parent_ratebtn.png");
+      EXPECT_EQ(p.lines("url"), std::vector<std::string>{"url " + c.rated});
+      EXPECT_EQ(p.w.count("sound stop-all"), 1u);
 
-    // Neither share pop-up available: the alert, for both share buttons.
-    p.tapItem("parent_share.png");
-    p.tapItem("parent_sharebtn.png");
-    EXPECT_EQ(p.lines("alert"), std::vector<std::string>(2, "alert Error! | Device does not support. | OK"));
-    EXPECT_EQ(p.w.count("share"), 0u);
-
-    // Available: the pop-up of the platform's kind, nothing of the other kind.
-    const bool android = std::string(c.platform) == "Android";
-    parentarea::native().canShare = [android](parentarea::ShareKind k) {
-      return k == (android ? parentarea::ShareKind::generalPopup : parentarea::ShareKind::activitySheet);
-    };
-    p.tapItem("parent_share.png");
-    p.tapItem("parent_sharebtn.png");
-    const std::vector<std::string> shares = p.lines("share");
-    ASSERT_EQ(shares.size(), 2u);
-    for (const std::string& s : shares) EXPECT_EQ(s.substr(0, std::string(c.shareLine).size()), c.shareLine);
-    EXPECT_EQ(p.w.count("alert"), 2u);
-    EXPECT_EQ(p.w.count("sound play"), 0u);
-    EXPECT_EQ(p.w.current(), "parent");
+      p.tapItem("parent_share.png");
+      if (available) {
+        p.tapItem("parent_sharebtn.png");
+        const std::vector<std::string> shares = p.lines("share");
+        ASSERT_EQ(shares.size(), 2u);
+        for (const std::string& s : shares) {
+          EXPECT_EQ(s.substr(0, c.shared.size()), c.shared);
+          if (c.shared == service) {
+            EXPECT_EQ(s, service);  // no anchor
+          }
+        }
+        EXPECT_EQ(p.w.count("alert "), 0u);
+      } else {
+        EXPECT_EQ(p.lines("alert "), std::vector<std::string>{"alert Error! | Device does not support. | OK"});
+        p.w.tap(kCorner);  // the alert holds the input: no click
+        EXPECT_EQ(p.w.count("sound play"), 0u);
+        ASSERT_TRUE(p.e.dialogs().press(1));
+        p.tapItem("parent_sharebtn.png");
+        EXPECT_EQ(p.w.count("alert "), 2u);
+        ASSERT_TRUE(p.e.dialogs().press(1));
+        EXPECT_EQ(p.w.count("share"), 0u);
+      }
+      EXPECT_EQ(p.w.count("sound play"), 0u);
+      EXPECT_EQ(p.w.current(), "parent");
+      EXPECT_FALSE(p.w.picture(asset("parent_close.png")).alive());
+    }
   }
 }
 
@@ -250,24 +265,53 @@ TEST(ParentsPage, RateByTargetStoreAndShareByPlatformName) {
 // anchor is kept on the visible screen when that button lies outside it.
 TEST(ParentsPage, ShareSheetAnchorIsTheInPageButtonKeptOnTheScreen) {
   Page p(apptest::devices()[0], "iPhone OS", "apple");
-  parentarea::ShareRequest seen;
-  parentarea::native().canShare = [](parentarea::ShareKind) { return true; };
-  parentarea::native().share = [&](const parentarea::ShareRequest& r) { seen = r; };
+  auto anchor = [&p] {
+    const std::string line = p.lines("share sheet").back();
+    return line.substr(line.find(" @ ") + 3);
+  };
   p.tapItem("parent_share.png");
   const eng::Rect button = p.item("parent_sharebtn.png").contentBounds();
   const float screenBottom = app::centerY + app::BH / 2;
   ASSERT_GT(button.bottom(), screenBottom);  // at the top of the page the button lies below the screen
-  EXPECT_EQ(seen.kind, parentarea::ShareKind::activitySheet);
-  EXPECT_NEAR(seen.anchor.x, button.x, 0.01f);
-  EXPECT_NEAR(seen.anchor.width, button.width, 0.01f);
-  EXPECT_NEAR(seen.anchor.height, button.height, 0.01f);
-  EXPECT_NEAR(seen.anchor.bottom(), screenBottom, 0.01f);
+  EXPECT_EQ(anchor(), eng::rectText({button.x, screenBottom - button.height, button.width, button.height}));
+
+  // Scrolled into sight, the button's own box is the anchor, for both buttons.
+  p.view().scrollTo(p.view().scrollY() + (button.y - app::centerY));
+  const eng::Rect shown = p.item("parent_sharebtn.png").contentBounds();
+  ASSERT_LT(shown.bottom(), screenBottom);
+  p.tapItem("parent_share.png");
+  EXPECT_EQ(anchor(), eng::rectText(shown));
+  p.tapItem("parent_sharebtn.png");
+  EXPECT_EQ(anchor(), eng::rectText(p.item("parent_sharebtn.png").contentBounds()));
+  EXPECT_EQ(p.w.count("share sheet"), 3u);
+}
+
+// Dragged, only the page moves: scrolled to the top its first item lies 50 below the top of the
+// screen, scrolled to the end 100 of free space follow the footer; the fixed buttons stay put.
+TEST(ParentsPage, DragScrollsThePageBetweenItsEnds) {
+  for (app::DeviceClass cls : {app::DeviceClass::ipad, app::DeviceClass::otherUpTo860}) {
+    SCOPED_TRACE(app::deviceClassName(cls));
+    Page p(apptest::devices()[app::classIndex(cls)]);
+    const eng::Rect home = p.item("homebtn.png").contentBounds();
+    const eng::Rect share = p.item("parent_share.png").contentBounds();
+    for (int i = 0; i < 12; ++i) p.w.drag(app::centerX, app::H - 50, 100);  // far past the end
+    EXPECT_FLOAT_EQ(p.view().scrollY(), p.view().scrollRange());
+    EXPECT_GT(p.view().scrollRange(), 0);
+    EXPECT_NEAR(p.item("parent_copyright.png").contentBounds().bottom(), app::H - 100, 0.01f);
+    EXPECT_EQ(p.item("homebtn.png").contentBounds().y, home.y);
+    EXPECT_EQ(p.item("parent_share.png").contentBounds().x, share.x);
+    EXPECT_EQ(p.w.count("sound"), 0u);  // a drag is no tap
+    EXPECT_EQ(p.w.count("url"), 0u);
+    for (int i = 0; i < 12; ++i) p.w.drag(app::centerX, 100, app::H - 50);
+    EXPECT_FLOAT_EQ(p.view().scrollY(), 0);
+    EXPECT_NEAR(p.item("parent_bg.png").contentBounds().y, 50, 0.01f);
+  }
 }
 
 // The website band opens the website; no sound is stopped or played.
 TEST(ParentsPage, WebsiteBandOpensTheWebsite) {
   Page p;
-  p.w.tap(p.band());
+  p.tapBand();
   EXPECT_EQ(p.lines("url"), std::vector<std::string>{"url " + Links::websiteLink});
   EXPECT_EQ(p.w.count("sound"), 0u);
 }
@@ -296,4 +340,53 @@ TEST(ParentsPage, HomeLeavesOnceAlsoWhenRateStopsItsClick) {
     EXPECT_EQ(p.w.count("scene show menu"), 1u);
     EXPECT_EQ(p.w.count("scene hide parent"), 1u);
   }
+  {
+    // A video opened while the home click plays goes with the page: nothing of it stays over the
+    // menu.
+    Page p;
+    eng::Picture tab = p.item("parent_tab3.png");
+    p.view().scrollTo(p.view().scrollY() + (tab.contentBounds().y - app::centerY));
+    p.w.tap(kCorner);
+    p.w.tap(tab);
+    ASSERT_TRUE(p.e.links().webPopupOpen());
+    p.e.advance(p.w.click() * 2);
+    EXPECT_EQ(p.w.current(), "menu");
+    EXPECT_FALSE(p.e.links().webPopupOpen());
+    EXPECT_EQ(p.w.count("web-popup close"), 1u);
+    EXPECT_FALSE(p.item("parent_close.png").alive());
+    for (const eng::Node& n : p.w.everything()) EXPECT_NE(n.kind(), eng::NodeKind::Box) << "the backdrop stayed";
+  }
+}
+
+// The whole area on one road: the gate passed, the page scrolled, the articles and the credits
+// opened over it and closed again, and home back to the menu, each scene shown once per visit.
+TEST(ParentsPage, RoadFromTheGateThroughThePageAndItsOverlaysBackToTheMenu) {
+  parenttest::ParentWorld w;
+  std::filesystem::copy_file(test::resourcesDir() + "/articlesinfo.json", w.documents() + "/articlesinfo.json");
+  w.go("passcode");
+  w.e.advance(10);
+  for (int key : w.gateAnswer()) w.tap(w.picture(asset("bu_" + std::to_string(key) + "_off.png")));
+  w.e.advance(250);
+  ASSERT_EQ(w.current(), "parent");
+
+  for (const char* overlay : {"articles", "cradits"}) {
+    SCOPED_TRACE(overlay);
+    w.revealAndTap("parent", w.picture(asset(std::string(overlay) == "articles" ? "parent_articlebtn.png"
+                                                                                : "parent_creditbtn.png")));
+    ASSERT_EQ(w.overlay(), overlay);
+    if (std::string(overlay) == "articles") {
+      EXPECT_GT(w.texts("articles").size(), 2u);  // the packaged articles
+    }
+    w.tap(eng::Point{50, 50});
+    w.e.advance(w.click());
+    EXPECT_EQ(w.overlay(), "");
+  }
+  w.scrollViewOf("parent").scrollTo(0);
+  w.tap(eng::Point{50, 50});
+  w.e.advance(w.click());
+  EXPECT_EQ(w.current(), "menu");
+  for (const char* scene : {"passcode", "parent", "articles", "cradits", "menu"})
+    EXPECT_EQ(w.count("scene show " + std::string(scene)), 1u) << scene;
+  EXPECT_EQ(w.count("error"), 0u);
+  EXPECT_EQ(w.e.scenes().loadedScenes().size(), 1u);
 }

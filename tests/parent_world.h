@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +16,6 @@
 #include "app/scene.h"
 #include "app/sheets.h"
 #include "app_harness.h"
-#include "scenes/parent/area.h"
 
 namespace parenttest {
 
@@ -35,12 +35,10 @@ class ParentWorld {
   explicit ParentWorld(const apptest::Device& d = apptest::devices()[0],
                        const std::function<void(eng::EngineOptions&)>& options = {})
       : world_(d, options), e(world_.engine()) {
-    parentarea::resetNative();
     app::buildSharedSheets();
     app::installScenes();
     app::addScene(e.scenes(), "menu", [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
   }
-  ~ParentWorld() { parentarea::resetNative(); }
   // Replaces a scene by a silent stand-in, so that a road ends at its switch.
   void standIn(const std::string& name) {
     app::addScene(e.scenes(), name, [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
@@ -76,6 +74,43 @@ class ParentWorld {
     for (float x = left + 5; x < left + app::BW; x += step)
       for (float y = top + fromTop + 5; y < top + app::BH; y += step)
         if (spare.width <= 0 || !spare.contains({x, y})) tap(eng::Point{x, y});
+  }
+
+  // The number gate's challenge as it reads on the screen ("four, nine, zero"), and as the keys
+  // that answer it (4, 9, 0).
+  std::vector<std::string> gateWords() {
+    std::vector<std::string> out;
+    const std::string line = texts("passcode").at(0).text();
+    for (std::size_t from = 0; from <= line.size();) {
+      const std::size_t end = std::min(line.find(", ", from), line.size());
+      out.push_back(line.substr(from, end - from));
+      from = end + 2;
+    }
+    return out;
+  }
+  std::vector<int> gateAnswer() {
+    static const std::vector<std::string> keys = {"zero", "one", "two",   "three", "four",
+                                                  "five", "six", "seven", "eight", "nine"};
+    std::vector<int> out;
+    for (const std::string& word : gateWords())
+      out.push_back(int(std::find(keys.begin(), keys.end(), word) - keys.begin()));
+    return out;
+  }
+
+  // The scroll view of a scene (a dead handle when it has none).
+  eng::ScrollView scrollViewOf(const std::string& scene) {
+    for (const eng::Node& n : objectsOf(scene))
+      if (n.kind() == eng::NodeKind::Group && n.impl()->scroll) return eng::ScrollView(n.shared());
+    return eng::ScrollView();
+  }
+  void drag(float x, float y1, float y2) { test::drag(e, x, y1, y2); }
+  // Scrolls the scene's scroll view so that the object's centre stands at the middle of the
+  // screen (as far as the view goes), then taps it there.
+  void revealAndTap(const std::string& scene, const eng::Node& n) {
+    eng::ScrollView view = scrollViewOf(scene);
+    const eng::Rect r = n.contentBounds();
+    view.scrollTo(view.scrollY() + (r.y + r.height / 2 - app::centerY));
+    tap(n);
   }
 
   // Everything drawn on the stage, bottom first (scenes, overlays and what lies above them).

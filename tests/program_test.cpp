@@ -10,22 +10,8 @@
 
 namespace {
 
-struct ProgramRun {
-  int exit = -1;
-  std::string out;
-};
-
-ProgramRun runProgram(const std::string& args) {
-  std::string cmd = std::string(PB_PROGRAM) + " --resources " + test::resourcesDir() + " " + args + " 2>&1";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  return r;
-}
+using test::ProgramRun;
+using test::runProgram;
 
 std::string writeScript(const test::TempDir& dir, const std::string& text) {
   std::string path = dir.path() + "/script.txt";

@@ -209,7 +209,7 @@ TEST(StartupBadInput, UnwritableDocumentsFolderStillReachesTheMenuAndTheNextLaun
     EXPECT_EQ(run.count("file write"), 0u);
     for (const char* f : app::kFirstRunFiles)
       EXPECT_NE(run.timeOf("console saveData: could not write " + std::string(f) +
-                           " in the documents folder; it keeps its old content"),
+                           " in the documents folder; nothing was written"),
                 -1)
           << f;
     EXPECT_EQ(run.timeOf("scene show menu"), run.menuTime());

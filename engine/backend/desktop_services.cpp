@@ -7,6 +7,7 @@
 #include <linux/videodev2.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -135,7 +136,7 @@ class DesktopCamera : public CameraBackend {
     EventLoop::OwnerScope engineOwned(host_.loop, nullptr);
     Display& d = host_.display;
     Rect screen = host_.screen();
-    view_ = d.group(d.stage());
+    view_ = d.group(d.systemLayer());
     view_.setName("camera");
     Box back = d.rect(view_, screen.width, screen.height);
     back.setAnchor(0, 0);
@@ -179,7 +180,7 @@ class DesktopCamera : public CameraBackend {
     t.setPosition(x, y);
   }
 
-  // Reads frames about 30 times a second while the view is up.
+  // Reads frames ten times a second while the view is up.
   void poll() {
     Image frame;
     if (device_.read(frame)) {
@@ -191,12 +192,34 @@ class DesktopCamera : public CameraBackend {
       return;
     }
     EventLoop::OwnerScope engineOwned(host_.loop, nullptr);
-    timer_ = host_.loop.after(33, [this] { poll(); });
+    timer_ = host_.loop.after(100, [this] { poll(); });
   }
 
-  // The live picture. Until picture nodes show in-memory images, the view tells its size.
+  // The live picture, from a half-size copy of each frame (the take keeps the full one), fitted
+  // into the screen above the buttons.
   void showFrame(const Image& frame) {
-    status_.setText("Camera " + std::to_string(frame.width()) + " x " + std::to_string(frame.height()));
+    Image preview = halfSize(frame);
+    if (live_.alive()) {
+      live_.setImage(preview);
+      return;
+    }
+    EventLoop::OwnerScope engineOwned(host_.loop, nullptr);
+    Rect screen = host_.screen();
+    float k = std::min(screen.width / float(frame.width()), (screen.height - 160) / float(frame.height()));
+    live_ = host_.display.picture(view_, preview, float(frame.width()) * k, float(frame.height()) * k);
+    live_.setPosition(screen.x + screen.width / 2, screen.y + (screen.height - 160) / 2);
+    status_.setVisible(false);
+  }
+
+  static Image halfSize(const Image& img) {
+    int w = std::max(1, img.width() / 2), h = std::max(1, img.height() / 2);
+    std::vector<std::uint8_t> px(std::size_t(w) * std::size_t(h) * 4);
+    const auto& src = img.rgba();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        std::memcpy(&px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4],
+                    &src[(std::size_t(y) * 2 * std::size_t(img.width()) + std::size_t(x) * 2) * 4], 4);
+    return Image::pixels(w, h, std::move(px));
   }
 
   void finish(Image result, bool report) {
@@ -205,6 +228,7 @@ class DesktopCamera : public CameraBackend {
     device_.close();
     view_.remove();
     view_ = Group();
+    live_ = Picture();
     latest_ = Image();
     auto done = std::move(done_);
     done_ = nullptr;
@@ -216,6 +240,7 @@ class DesktopCamera : public CameraBackend {
   std::function<void(Image)> done_;
   Group view_;
   Text status_;
+  Picture live_;
   Image latest_;
   EventId timer_ = 0;
 };

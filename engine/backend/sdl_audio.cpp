@@ -3,6 +3,7 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -35,6 +36,21 @@ void closeMixer() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// Decodes a whole sound file. A file too short to hold any sound is refused before the mixer
+// sees it (the mixer leaks on such files).
+Mix_Chunk* loadChunk(const std::string& file, std::string& error) {
+  constexpr std::uintmax_t kShortest = 13;
+  std::error_code ec;
+  std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size < kShortest) {
+    error = "the file holds " + std::to_string(size) + " bytes, too few for a sound";
+    return nullptr;
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+  if (!chunk) error = Mix_GetError();
+  return chunk;
+}
+
 Ms chunkLength(const Mix_Chunk* chunk) {
   int freq = 0, channels = 0;
   Uint16 format = 0;
@@ -57,11 +73,8 @@ class SilentAudio final : public AudioBackend {
       error = "no decoder: " + openError_;
       return std::nullopt;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-    if (!chunk) {
-      error = Mix_GetError();
-      return std::nullopt;
-    }
+    Mix_Chunk* chunk = loadChunk(file, error);
+    if (!chunk) return std::nullopt;
     Ms len = chunkLength(chunk);
     Mix_FreeChunk(chunk);
     return len;
@@ -101,11 +114,8 @@ class MixerAudio final : public AudioBackend {
   bool realtime() const override { return true; }
 
   std::optional<Ms> load(int sound, const std::string& file, std::string& error) override {
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-    if (!chunk) {
-      error = Mix_GetError();
-      return std::nullopt;
-    }
+    Mix_Chunk* chunk = loadChunk(file, error);
+    if (!chunk) return std::nullopt;
     if (auto old = chunks_.find(sound); old != chunks_.end()) Mix_FreeChunk(old->second);
     chunks_[sound] = chunk;
     return chunkLength(chunk);

@@ -160,8 +160,8 @@ void Engine::prefetch(const std::string& path) {
   if (!decoder_) return;
   if (window_)
     window_->painter->prefetch(path);
-  else if (!images_->failed(images_->drawnFile(path)))
-    decoder_->request(images_->drawnFile(path));
+  else if (const std::string& file = images_->drawnFile(path); !images_->failed(file) && images_->size(file).width > 0)
+    decoder_->request(file);
 }
 
 void Engine::closeWindow() {

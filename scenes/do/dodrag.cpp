@@ -361,7 +361,10 @@ class Dodrag : public app::SceneBase {
     guard.onEnded([this] {
       playSound(Data::sfxSounds + "do_drag_hit.mp3");
       cancelAll(timerList);  // all fired by now
-      for (eng::Sprite& g : guards_) g.setVisible(false);
+      // A guard that has run is never shown again: it goes at once, so that a long stay keeps
+      // no pile of hidden sprites.
+      for (eng::Sprite& g : guards_) g.remove();
+      guards_.clear();
       startTimer(kGuardPause, [this] { runGuard(); });
     });
     guard.play();

@@ -8,9 +8,18 @@
 // sixth answer the questions go and the certificate is shown. The home button leads to the menu at
 // any time until the certificate is saved.
 //
+// Certificate: a certificate with an empty place for the child's photo and a camera button. The
+// camera query decides what a tap does: take a picture, show the permission pop-up, or the alert
+// "Oops!". A picture is shown over a black backdrop with a crop frame; the frame is dragged and,
+// at its release, the screen inside it (30 in from every side, kept on the visible screen) is cut
+// out and set mirrored into the certificate under the photo frame, once a visit. Save writes the
+// content area without buttons as "certificate.png", with a photo-library copy, and goes to the
+// menu at once.
+//
 // The scene's view holds, bottom to top: the full-screen background, the content-area background
 // (the reference of every position), the home button, the contentGroup with the questions, and,
 // once shown, the certificate's group.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -58,6 +67,7 @@ constexpr eng::Ms kSlideDelay = 2500;
 constexpr eng::Ms kSlideTime = 500;
 constexpr eng::Ms kFeedbackTime = 2200;
 constexpr eng::Ms kQuizEnd = 4000;
+constexpr float kCropInset = 30;  // the cut-out lies this far inside the crop frame
 
 std::string sfx(const char* file) { return Data::sfxSounds + file; }
 std::string english(const char* file) { return Data::selectSounds + file; }
@@ -83,6 +93,8 @@ class Quiz : public app::SceneBase {
     starFlag_ = 1;
     questions_ = {};
     certificateGroup_ = eng::Group();
+    framing_ = false;
+    frameFocus_ = false;
 
     eng::Audio& audio = eng::engine().audio();
     for (const char* s : {"menu_nomalbg.mp3", "click.mp3", "do_quiz_right.mp3", "do_quiz_wrong.mp3",
@@ -246,7 +258,123 @@ class Quiz : public app::SceneBase {
     placeholder_.setPosition(app::centerX - 150, app::centerY);
     camera_ = scaledPicture(certificateGroup_, "do_quiz_camera.png");
     camera_.setPosition(placeholder_.x(), placeholder_.y());
+    camera_.onTap([this](eng::Node, const eng::TapEvent&) {
+      cameraTap();
+      return true;
+    });
     home_.toFront();
+  }
+
+  void cameraTap() {
+    eng::Engine& engine = eng::engine();
+    eng::Camera& camera = engine.camera();
+    if (camera.mayUse()) {
+      camera.capture([this](eng::Image photo) { photoTaken(photo); });
+    } else if (camera.hasCamera() && camera.canRequestPermission()) {
+      camera.requestPermission("Camera");  // a later tap asks again
+    } else {
+      engine.dialogs().alert("Oops!", "This device Does not Support Camera", {"OK"});
+    }
+  }
+
+  // The camera's picture, or none when the capture was cancelled.
+  void photoTaken(const eng::Image& photo) {
+    if (!photo || framing_ || !camera_.visible()) return;
+    framing_ = true;
+    eng::Display& display = eng::engine().display();
+    backdrop_ = display.rect(certificateGroup_, app::W, app::H);
+    backdrop_.setFill(eng::Color{0, 0, 0, 1});
+    backdrop_.setPosition(app::centerX, app::centerY);
+    app::inputBlocker(backdrop_);
+    photo_ = display.picture(certificateGroup_, photo);
+    app::scalingObject(photo_);
+    photo_.setPosition(app::centerX, app::centerY);
+    cropFrame_ = scaledPicture(certificateGroup_, "do_quiz_camera_border.png");
+    cropFrame_.setPosition(app::centerX, app::centerY);
+    cropFrame_.onTouch([this](eng::Node, const eng::TouchEvent& e) {
+      dragFrame(e);
+      return true;
+    });
+  }
+
+  void dragFrame(const eng::TouchEvent& e) {
+    cropFrame_.toFront();
+    eng::Input& input = eng::engine().input();
+    switch (e.phase) {
+      case eng::TouchPhase::Began:
+        input.setFocus(cropFrame_);
+        frameFocus_ = true;
+        grab_ = {e.x - cropFrame_.x(), e.y - cropFrame_.y()};
+        break;
+      case eng::TouchPhase::Moved:
+        if (frameFocus_) cropFrame_.setPosition(e.x - grab_.x, e.y - grab_.y);
+        break;
+      case eng::TouchPhase::Ended:
+      case eng::TouchPhase::Cancelled:
+        if (!frameFocus_) return;
+        input.clearFocus();
+        frameFocus_ = false;
+        cropFrame_.setVisible(false);
+        home_.setVisible(false);
+        {
+          const eng::Image cut = eng::engine().capture(cropRect(), false);
+          cropFrame_.remove();
+          placePhoto(cut);
+        }
+        break;
+    }
+  }
+
+  // The frame's bounds shrunk by 30 on every side, kept on the visible screen: the part on screen
+  // of a frame dragged partly off it, and what an unmoved frame would give for one wholly off it.
+  eng::Rect cropRect() const {
+    auto shrunk = [](eng::Rect r) {
+      return eng::Rect{r.x + kCropInset, r.y + kCropInset, r.width - 2 * kCropInset, r.height - 2 * kCropInset};
+    };
+    const eng::Rect frame = cropFrame_.contentBounds();
+    const eng::Rect wanted = shrunk(frame);
+    const eng::Rect screen{app::centerX - app::BW / 2, app::centerY - app::BH / 2, app::BW, app::BH};
+    const float left = std::max(wanted.left(), screen.left()), right = std::min(wanted.right(), screen.right());
+    const float top = std::max(wanted.top(), screen.top()), bottom = std::min(wanted.bottom(), screen.bottom());
+    if (right > left && bottom > top) return {left, top, right - left, bottom - top};
+    return shrunk({app::centerX - frame.width / 2, app::centerY - frame.height / 2, frame.width, frame.height});
+  }
+
+  void placePhoto(const eng::Image& cut) {
+    backdrop_.remove();
+    photo_.remove();
+    home_.setVisible(true);
+    if (cut) {
+      eng::Picture cutOut = eng::engine().display().picture(certificateGroup_, cut);
+      cutOut.setPosition(app::centerX - 150, app::centerY - 20);
+      cutOut.setXScale(-cutOut.xScale());  // mirrored
+    }
+    eng::Picture photoFrame = scaledPicture(certificateGroup_, "do_quiz_bracket_two.png");
+    photoFrame.setPosition(app::centerX - 150, app::centerY);
+    medal_.toFront();
+    placeholder_.setVisible(false);
+    home_.toFront();
+    save_ = scaledPicture(view(), "do_drag_savebtn.png");
+    save_.setAnchor(0.5f, 1);
+    save_.setPosition(app::centerX + 300, app::H - 10);
+    addExtra(save_);
+    save_.onTap([this](eng::Node, const eng::TapEvent&) {
+      saveCertificate();
+      return true;
+    });
+    camera_.setVisible(false);  // one photo a visit
+  }
+
+  void saveCertificate() {
+    if (busyFlag) return;
+    busyFlag = true;
+    save_.remove();
+    home_.remove();
+    // A capture or write that fails says so in one line and keeps any earlier "certificate.png";
+    // the switch to the menu follows all the same.
+    eng::Engine& engine = eng::engine();
+    engine.savePng(engine.capture({0, 0, app::W, app::H}, true), "certificate.png");
+    leave("menu");
   }
 
   int index_ = 1;     // the current question, 1 to 6; 7 once the sixth is answered
@@ -262,6 +390,13 @@ class Quiz : public app::SceneBase {
   eng::Picture medal_;
   eng::Picture placeholder_;
   eng::Picture camera_;
+  bool framing_ = false;
+  eng::Box backdrop_;
+  eng::Picture photo_;
+  eng::Picture cropFrame_;
+  bool frameFocus_ = false;
+  eng::Point grab_;
+  eng::Picture save_;
 };
 
 const bool registered = app::registerScene("quiz", [] { return std::make_unique<Quiz>(); });

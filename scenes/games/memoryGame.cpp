@@ -23,22 +23,23 @@ namespace {
 
 using app::Data;
 
-// A board by its number of cards: where the first card goes, the x step, when a row wraps, the row
-// step and the clock's limit; positions as fractions of the content area.
+// A board by its number of cards: where the first card goes, when a row wraps, the row step and the
+// clock's limit; positions as fractions of the content area. The x step follows the level.
 struct BoardLayout {
   int cards;
   float startX, startY;
-  float stepX;
   int perRow;
   float stepY;
   int seconds;
 };
 
 constexpr std::array<BoardLayout, 3> kBoards = {{
-    {6, 0.28f, 0.40f, 0.225f, 3, 0.32f, 30},
-    {8, 0.16f, 0.40f, 0.225f, 4, 0.32f, 60},
-    {20, 0.20f, 0.27f, 0.15f, 5, 0.20f, 120},  // and any other count
+    {6, 0.28f, 0.40f, 3, 0.32f, 30},
+    {8, 0.16f, 0.40f, 4, 0.32f, 60},
+    {20, 0.20f, 0.27f, 5, 0.20f, 120},  // and any other count
 }};
+
+float stepX(int level) { return level == 3 ? 0.15f : 0.225f; }
 
 const BoardLayout& boardLayout(int cards) {
   for (const BoardLayout& b : kBoards)
@@ -76,6 +77,11 @@ struct Card {
   eng::Picture cover;  // above the face; takes no taps
   int myName = 0;
   int number = 0;
+  float xScale = 1;  // face down; face up both pictures show at its negative
+  // The steps of the card's latest turn, so that turning it back can stop what is left of them.
+  eng::TimerHandle fade;
+  eng::TransitionHandle faceTurn;
+  eng::TransitionHandle coverTurn;
 };
 
 class MemoryGame : public games::GameScene {
@@ -155,10 +161,11 @@ class MemoryGame : public games::GameScene {
       card.cover.setName("cover" + std::to_string(i));
       card.cover.setScale(scale.x, scale.y);
       card.cover.setPosition(x, y);
+      card.xScale = scale.x;
       cards_.push_back(card);
       listen(i - 1);
 
-      x += layout.stepX * app::W;
+      x += stepX(app::data.level) * app::W;
       if (i % layout.perRow == 0) {
         x = layout.startX * app::W;
         y += layout.stepY * app::H;
@@ -168,6 +175,7 @@ class MemoryGame : public games::GameScene {
   }
 
   void listen(int index) {
+    if (index < 0 || std::size_t(index) >= cards_.size()) return;
     cards_[std::size_t(index)].face.onTap([this, index](eng::Node, const eng::TapEvent&) {
       cardTap(index);
       return true;
@@ -180,11 +188,7 @@ class MemoryGame : public games::GameScene {
     card.face.clearTap();
     // Turn the card face up: the cover narrows away and is all but gone half way; the face turns
     // (mirrored) and comes to the front.
-    eng::Picture face = card.face;
-    eng::Picture cover = card.cover;
-    turn(cover, [] {});
-    startTimer(kHalfFlip, [cover]() mutable { cover.setAlpha(kUnseen); });
-    turn(face, [face]() mutable { face.toFront(); });
+    turn(card, -card.xScale, card.cover, card.face, [face = card.face]() mutable { face.toFront(); });
 
     if (first_ < 0 && !comparing_) {
       first_ = index;
@@ -206,24 +210,33 @@ class MemoryGame : public games::GameScene {
     }
   }
 
-  // A 200 ms transition of the picture's x scale to its negative.
-  void turn(eng::Picture picture, std::function<void()> done) {
+  // One turn of a card: a 200 ms transition of the x scale of the picture that goes away, all but
+  // hidden half way, and one of the other picture's, at whose end `done` runs; both to `xScale`
+  // (the negative of where they stand). Whatever is left of the card's previous turn stops first,
+  // so that a turn back that follows at once (a comparison sound shorter than a turn) leaves the
+  // card as it should be.
+  void turn(Card& card, float xScale, eng::Picture away, eng::Picture other, std::function<void()> done) {
+    eng::engine().timers().cancel(card.fade);
+    eng::engine().transitions().cancel(card.faceTurn);
+    eng::engine().transitions().cancel(card.coverTurn);
     eng::TweenTo to;
-    to.xScale = -picture.xScale();
-    startTransition(picture, to, kFlipTime, 0, std::move(done));
+    to.xScale = xScale;
+    const eng::TransitionHandle first = startTransition(away, to, kFlipTime);
+    card.fade = startTimer(kHalfFlip, [away]() mutable { away.setAlpha(kUnseen); });
+    const eng::TransitionHandle second = startTransition(other, to, kFlipTime, 0, std::move(done));
+    card.faceTurn = away == card.face ? first : second;
+    card.coverTurn = away == card.face ? second : first;
   }
 
   // Turns a card face down again; `done` runs when its cover has turned.
   void turnBack(int index, std::function<void()> done) {
-    eng::Picture face = cards_[std::size_t(index)].face;
-    eng::Picture cover = cards_[std::size_t(index)].cover;
-    turn(face, [] {});
-    startTimer(kHalfFlip, [face]() mutable { face.setAlpha(kUnseen); });
-    turn(cover, [face, cover, done = std::move(done)]() mutable {
-      face.setAlpha(1);
-      cover.toFront();
-      done();
-    });
+    Card& card = cards_[std::size_t(index)];
+    turn(card, card.xScale, card.face, card.cover,
+         [face = card.face, cover = card.cover, done = std::move(done)]() mutable {
+           face.setAlpha(1);
+           cover.toFront();
+           done();
+         });
   }
 
   void missSteps(int a, int b) {

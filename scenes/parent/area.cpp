@@ -5,59 +5,6 @@
 
 namespace parentarea {
 
-namespace {
-
-void trace(const std::string& line) { eng::engine().trace().add(eng::engine().now(), line); }
-
-std::string number(float v) {
-  std::string s = std::to_string(v);
-  s.erase(s.find_last_not_of('0') + 1);
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
-
-std::string box(const eng::Rect& r) {
-  return number(r.x) + " " + number(r.y) + " " + number(r.width) + " " + number(r.height);
-}
-
-NativeServices defaults() {
-  NativeServices n;
-  n.openUrl = [](const std::string& link) { trace("url " + link); };
-  n.openWebPopup = [](const eng::Rect& area, const std::string& link) {
-    trace("web-popup open " + link + " " + box(area));
-  };
-  n.closeWebPopup = [] { trace("web-popup close"); };
-  n.canShare = [](ShareKind) { return false; };
-  n.share = [](const ShareRequest& r) {
-    if (r.kind == ShareKind::generalPopup)
-      trace("share service " + r.message + " | " + r.picture + " | " + r.link);
-    else
-      trace("share sheet " + r.picture + " | " + r.message + " | " + r.link + " @ " + box(r.anchor));
-  };
-  n.alert = [](const std::string& title, const std::string& message, const std::vector<std::string>& buttons) {
-    std::string line = "alert " + title + " | " + message;
-    for (const std::string& b : buttons) line += " | " + b;
-    trace(line);
-  };
-  return n;
-}
-
-}  // namespace
-
-NativeServices& native() {
-  static NativeServices services = defaults();
-  return services;
-}
-
-void resetNative() { native() = defaults(); }
-
-PageView pageView(eng::Group parent, const PageViewSpec& spec) {
-  // The page shows from its top: the items stand at the top padding below the view's top.
-  eng::Group view = eng::engine().display().group(parent);
-  view.setPosition(spec.left, spec.top + spec.topPadding);
-  return PageView{view, view};
-}
-
 void Overlay::loadClick() { eng::engine().audio().load(app::Data::sfxSounds + "click.mp3"); }
 
 eng::Picture Overlay::backButton() {

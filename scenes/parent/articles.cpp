@@ -1,5 +1,5 @@
 // The articles reader, an overlay over the parents' page: a white page that swallows every tap and
-// touch, the corner back button, and below it a page view with the articles of "articlesinfo.json"
+// touch, the corner back button, and below it a scroll view with the articles of "articlesinfo.json"
 // (read afresh from the documents directory at every opening), each a wrapped heading followed by
 // its wrapped paragraphs, stacked down the page.
 //
@@ -58,18 +58,18 @@ class Articles : public parentarea::Overlay {
     }
     eng::Picture back = backButton();
 
-    parentarea::PageViewSpec spec;
+    eng::ScrollSpec spec;
     spec.top = back.contentBounds().bottom();
     spec.width = app::W;
     spec.height = app::H;
-    spec.topPadding = 5;
-    spec.bottomPadding = 150;
-    const parentarea::PageView page = parentarea::pageView(contentGroup, spec);
-    addExtra(page.view);
+    spec.padTop = 5;
+    spec.padBottom = 150;
+    const eng::ScrollView page = eng::engine().scrollView(contentGroup, spec);
+    addExtra(page);
 
     float top = 0;
     for (const Article& article : readArticles(app::fetchData("articlesinfo.json", eng::Dir::Documents))) {
-      eng::Group group = display.group(page.content);
+      eng::Group group = display.group(page.page());
       float bottom = text(group, article.h, headingStyle(), top);
       for (std::size_t i = 0; i < article.p.size(); ++i)
         bottom = text(group, article.p[i], paragraphStyle(), bottom + (i == 0 ? kHeadingGap : kParagraphGap));

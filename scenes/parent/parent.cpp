@@ -1,4 +1,4 @@
-// The parents' page, reached through the number gate: one long page of pictures on a page view
+// The parents' page, reached through the number gate: one long page of pictures on a scroll view
 // (an information block, a chart, a block with the rate and share buttons, five video tabs, a
 // block with the maker's logo and the buttons of the articles reader and the credits, a website
 // band and a footer), under a home key and a second share button that stay fixed at the top.
@@ -83,13 +83,13 @@ class Parent : public app::SceneBase {
     eng::engine().audio().load(app::Data::sfxSounds + "click.mp3");
     app::centredPicture(contentGroup, asset("background.jpg"), app::BW, app::BH);
 
-    parentarea::PageViewSpec spec;
+    eng::ScrollSpec spec;
     spec.width = app::W;
     spec.height = app::H;
-    spec.topPadding = kTopPadding;
-    spec.bottomPadding = kBottomPadding;
-    const parentarea::PageView page = parentarea::pageView(contentGroup, spec);
-    addExtra(page.view);
+    spec.padTop = kTopPadding;
+    spec.padBottom = kBottomPadding;
+    const eng::ScrollView page = eng::engine().scrollView(contentGroup, spec);
+    addExtra(page);
 
     eng::Picture home = app::homeButton(contentGroup);
     home.onTap(app::leavingTap(*this, "menu"));
@@ -97,7 +97,7 @@ class Parent : public app::SceneBase {
     place(fixedShare, app::W - 20, 50, V::middle, 1);
     fixedShare.onTap(consumed([this] { share(); }));
 
-    buildPage(page.content);
+    buildPage(page.page());
   }
 
  private:
@@ -188,7 +188,7 @@ class Parent : public app::SceneBase {
     eng::Box band = eng::engine().display().rect(page, app::W, kBandHeight);
     band.setFill(eng::Color{1, 1, 1, 1});
     place(band, cx, bg3.bottom() + 5, V::top);
-    band.onTap(consumed([] { parentarea::native().openUrl(OutsideLinks::websiteLink); }));
+    band.onTap(consumed([] { eng::engine().links().open(OutsideLinks::websiteLink); }));
     eng::TextStyle style;
     style.font = app::Data::font;
     style.size = 34;
@@ -201,27 +201,30 @@ class Parent : public app::SceneBase {
   static void rateApp() {
     eng::Engine& e = eng::engine();
     e.audio().stopAll();
-    parentarea::native().openUrl(e.device().targetStore == "google" ? OutsideLinks::androidStorePage
-                                                                    : OutsideLinks::appleReviewPage);
+    e.links().open(e.device().targetStore == "google" ? OutsideLinks::androidStorePage : OutsideLinks::appleReviewPage);
   }
 
   void share() {
-    parentarea::NativeServices& native = parentarea::native();
-    parentarea::ShareRequest request;
-    request.message = kShareMessage;
-    request.picture = kSharePicture;
-    if (eng::engine().device().platformName == "Android") {
-      request.kind = parentarea::ShareKind::generalPopup;
-      request.link = OutsideLinks::androidStorePage;
-    } else {
-      request.kind = parentarea::ShareKind::activitySheet;
-      request.link = OutsideLinks::appleStorePage;
-      request.anchor = onScreen(shareButton_.contentBounds());
+    eng::Engine& e = eng::engine();
+    eng::Share& share = e.share();
+    if (e.device().platformName == "Android") {
+      if (share.canShowService()) {
+        share.showService(eng::ShareRequest{kShareMessage, kSharePicture, OutsideLinks::androidStorePage});
+        return;
+      }
+    } else if (share.canShowSheet()) {
+      share.showSheet({kSharePicture, kShareMessage, OutsideLinks::appleStorePage},
+                      onScreen(shareButton_.contentBounds()));
+      return;
     }
-    if (native.canShare(request.kind))
-      native.share(request);
-    else
-      native.alert("Error!", "Device does not support.", {"OK"});
+    e.dialogs().alert("Error!", "Device does not support.", {"OK"});
+  }
+
+  // cleanUp also closes a video pop-up that is still open (a tab tapped while the home click
+  // played), so that it never stays over the next scene.
+  void cancelLists() override {
+    SceneBase::cancelLists();
+    if (videoOpen_) closeVideo();
   }
 
   // The video pop-up: a backdrop over everything on the screen, the web pop-up and its close picture.
@@ -232,21 +235,32 @@ class Parent : public app::SceneBase {
     backdrop.setPosition(app::centerX, app::centerY);
     app::inputBlocker(backdrop);
     addExtra(backdrop);
-    parentarea::native().openWebPopup(eng::Rect{70, 70, app::W - 140, app::H - 140},
-                                      OutsideLinks::videoPages[tab - 1]);
+    videoOpen_ = true;
+    eng::engine().links().openWebPopup(eng::Rect{70, 70, app::W - 140, app::H - 140},
+                                       OutsideLinks::videoPages[tab - 1]);
     eng::Picture close = display.picture(eng::Group(), asset("parent_close.png"), 70, 58);
     close.setPosition(app::W - 30, 30);
     addExtra(close);
-    close.onTap([backdrop, close](eng::Node, const eng::TapEvent&) mutable {
-      backdrop.remove();
-      close.remove();
-      parentarea::native().closeWebPopup();
+    backdrop_ = backdrop;
+    close_ = close;
+    close.onTap([this](eng::Node, const eng::TapEvent&) {
+      closeVideo();
       return true;
     });
   }
 
+  void closeVideo() {
+    backdrop_.remove();
+    close_.remove();
+    videoOpen_ = false;
+    eng::engine().links().closeWebPopup();
+  }
+
   eng::Picture shareButton_;
   float tabOneHeight_ = 0;
+  bool videoOpen_ = false;
+  eng::Box backdrop_;
+  eng::Picture close_;
 };
 
 const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); });
