@@ -17,9 +17,8 @@
 #include "app/launch.h"
 #include "app/scene.h"
 #include "app/sheets.h"
-#include "bench_clock.h"
+#include "capture.h"
 #include "engine/engine.h"
-#include "engine/png.h"
 #include "engine/render.h"
 
 namespace {
@@ -258,25 +257,7 @@ void WhatSevenCaptureInAWindow(benchmark::State& state) {
   e.start([] { app::switchToScene("whatSeven"); });
   e.advance(8000);  // every pop layer is drawn by now, in real time
   const std::size_t decoded = e.images().decodedCount();
-  const eng::Rect area{0, 0, 1024, 768};
-  eng::Image shot = e.capture(area);
-  std::size_t bytes = 0;
-  bench::sideBySide(
-      state, "capture_and_png_ms",
-      [&] {
-        eng::Image img = e.capture(area);
-        auto png = eng::encodePng(img.width(), img.height(), img.rgba());
-        benchmark::DoNotOptimize(png.data());
-        bytes = png.size();
-        e.trace().clear();
-      },
-      "png_only_ms",
-      [&] {
-        auto png = eng::encodePng(shot.width(), shot.height(), shot.rgba());
-        benchmark::DoNotOptimize(png.data());
-      },
-      "capture_over_png");
-  state.counters["png_KiB"] = double(bytes) / 1024;
+  bench::captureBesidePng(state, e, {0, 0, 1024, 768}, "capture_over_png");
   state.counters["decoded_by_captures"] = double(e.images().decodedCount() - decoded);
   e.closeWindow();
 }
