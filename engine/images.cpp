@@ -64,17 +64,28 @@ void Images::refuse(const std::string& path, const std::string& why) {
   if (error_) error_("cannot load picture " + path + ": " + why);
 }
 
-Size Images::checkedSize(const std::string& path) {
-  if (failed_.count(path)) return Size{};
+bool Images::decodable(const std::string& file, Size& out, std::string& why) {
   Size s;
-  if (!headerSize(dir_ + "/" + path, s)) {
-    refuse(path, "not a readable PNG or JPEG file");
-    return Size{};
+  if (!headerSize(file, s)) {
+    why = "not a readable PNG or JPEG file";
+    return false;
   }
   if (s.width > kMaxPictureSide || s.height > kMaxPictureSide ||
       static_cast<long long>(s.width) * s.height > kMaxPicturePixels) {
-    refuse(path, "it declares " + std::to_string(s.width) + " x " + std::to_string(s.height) +
-                     " pixels, more than a picture may have");
+    why = "it declares " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+          " pixels, more than a picture may have";
+    return false;
+  }
+  out = s;
+  return true;
+}
+
+Size Images::checkedSize(const std::string& path) {
+  if (failed_.count(path)) return Size{};
+  Size s;
+  std::string why;
+  if (!decodable(dir_ + "/" + path, s, why)) {
+    refuse(path, why);
     return Size{};
   }
   return s;

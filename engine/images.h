@@ -61,6 +61,9 @@ class Images {
 
   // Reads the size from a PNG or JPEG header.
   static bool headerSize(const std::string& file, Size& out);
+  // Whether the file may be decoded: a PNG or JPEG whose declared size is within the limits.
+  // Sets its size, or the reason why not.
+  static bool decodable(const std::string& file, Size& out, std::string& why);
 
  private:
   // The declared size of a picture that may be decoded; {0,0} after reporting why not.

@@ -176,6 +176,12 @@ Image generatedPhoto(int w, int h) {
 
 // Reads a picture file into memory as RGBA.
 Image readPictureFile(const std::string& file, std::string& error) {
+  Size declared;
+  std::string why;
+  if (!Images::decodable(file, declared, why)) {
+    error = "cannot read picture " + file + ": " + why;
+    return {};
+  }
   SDL_Surface* s = IMG_Load(file.c_str());
   if (!s) {
     error = "cannot read picture " + file + ": " + IMG_GetError();

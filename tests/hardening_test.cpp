@@ -167,6 +167,11 @@ TEST_F(Hostile, PicturesDeclaringHugeSizesAreRefusedBeforeDecoding) {
     e->screenshot(docs.path() + "/shot.png");
     if (SDL_Surface* again = e->images().take(c.name)) SDL_FreeSurface(again);
     std::vector<std::string> errors = errorsOf(*e);
+    // The same check guards every picture file read from outside the resources.
+    eng::Size declared;
+    std::string why;
+    EXPECT_EQ(eng::Images::decodable(res.path() + "/" + c.name, declared, why), c.error.empty()) << c.name;
+    EXPECT_EQ(why, c.error) << c.name;
     if (c.error.empty() && std::string(c.name) == "real.png") {
       EXPECT_GT(got.width, 0) << c.name;
       EXPECT_NE(pixels, nullptr);
