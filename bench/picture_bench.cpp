@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "capture.h"
 #include "engine/engine.h"
-#include "engine/png.h"
 #include "engine/render.h"
 
 namespace fs = std::filesystem;
@@ -147,24 +147,7 @@ void CaptureWithPng(benchmark::State& state) {
   Bench b;
   eng::Engine& e = *b.e;
   buildPage(e);
-  eng::Image shot = e.capture({0, 0, 1024, 768});
-  std::size_t bytes = 0;
-  bench::sideBySide(
-      state, "capture_and_png_ms",
-      [&] {
-        eng::Image img = e.capture({0, 0, 1024, 768});
-        auto png = eng::encodePng(img.width(), img.height(), img.rgba());
-        benchmark::DoNotOptimize(png.data());
-        bytes = png.size();
-        e.trace().clear();
-      },
-      "png_only_ms",
-      [&] {
-        auto png = eng::encodePng(shot.width(), shot.height(), shot.rgba());
-        benchmark::DoNotOptimize(png.data());
-      },
-      "");
-  state.counters["png_KiB"] = double(bytes) / 1024;
+  bench::captureBesidePng(state, e, {0, 0, 1024, 768}, "");
 }
 BENCHMARK(CaptureWithPng)->Unit(benchmark::kMillisecond);
 

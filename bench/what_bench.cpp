@@ -1,10 +1,12 @@
 // The What story's last page drawn by the engine's painter against bare SDL calls drawing the same
-// textures, and the memory a whole story run takes.
+// textures, a capture of it in a window with its PNG encoding against the encoding alone, and the
+// memory a whole story run takes.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "app/launch.h"
 #include "app/scene.h"
 #include "app/sheets.h"
+#include "capture.h"
 #include "engine/engine.h"
 #include "engine/render.h"
 
@@ -23,7 +26,8 @@ namespace {
 // A headless app world on a tablet of 1024 x 768 pixels, launched as start-up launches it.
 class World {
  public:
-  World() : engine_(options()) {
+  // `headless` false: the engine of a windowed run (SDL's dummy video driver unless another is set).
+  explicit World(bool headless = true) : engine_(options(headless)) {
     app::resetData();
     app::configureLaunch(engine_);
     app::setStageMetrics(engine_.stage());
@@ -34,9 +38,9 @@ class World {
   eng::Node find(const std::string& name) { return find(e().scenes().viewOf(e().scenes().current()), name); }
 
  private:
-  static eng::EngineOptions options() {
+  static eng::EngineOptions options(bool headless) {
     eng::EngineOptions o;
-    o.headless = true;
+    o.headless = headless;
     o.resources = PB_RESOURCES_DIR;
     o.documents = (std::filesystem::temp_directory_path() / "pb-bench-docs").string();
     o.device.model = "iPad";
@@ -141,6 +145,7 @@ void WhatStoryRunMemory(benchmark::State& state) {
         painter.draw(e.display(), e.stage());
         SDL_RenderFlush(screen.renderer);
         keptMax = std::max(keptMax, painter.textureBytes());
+        painter.keepOnly(e.display(), {});  // as a window does once a scene has gone
       }
     };
     e.start([] { app::switchToScene("select"); });
@@ -235,5 +240,27 @@ void WhatSevenFrame(benchmark::State& state) {
     if (t) SDL_DestroyTexture(t);
 }
 BENCHMARK(WhatSevenFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A capture of the last page's 1024 x 768 content area in a window, as a save does, with its PNG
+// encoding, beside the encoding alone of the same pixels: the capture draws with the textures the
+// window holds, decoding nothing.
+void WhatSevenCaptureInAWindow(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  World w(false);
+  eng::Engine& e = w.e();
+  if (!e.openWindow()) {
+    state.SkipWithError("no window");
+    return;
+  }
+  app::data.charName = "girl";
+  e.start([] { app::switchToScene("whatSeven"); });
+  e.advance(8000);  // every pop layer is drawn by now, in real time
+  const std::size_t decoded = e.images().decodedCount();
+  bench::captureBesidePng(state, e, {0, 0, 1024, 768}, "capture_over_png");
+  state.counters["decoded_by_captures"] = double(e.images().decodedCount() - decoded);
+  e.closeWindow();
+}
+BENCHMARK(WhatSevenCaptureInAWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

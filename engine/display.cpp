@@ -213,6 +213,7 @@ Sprite Display::sprite(Group parent, SheetRef sheet, const Sequence& seq) {
     }
     n->width = float(sheet->canvasWidth);
     n->height = float(sheet->canvasHeight);
+    if (services_.fileNamed) services_.fileNamed(sheet->image);
   } else {
     n->missing = true;
   }
@@ -235,6 +236,16 @@ void Display::collect() {
   std::vector<std::shared_ptr<NodeImpl>> dead;
   dead.swap(graveyard_);
   dead.clear();
+}
+
+void Display::forEachNode(const std::function<void(const NodeImpl&)>& fn) const {
+  std::function<void(const NodeImpl&)> visit = [&](const NodeImpl& n) {
+    if (n.dead) return;
+    fn(n);
+    for (auto& c : n.children) visit(*c);
+  };
+  visit(*root_);
+  visit(*systemLayer_);
 }
 
 std::size_t Display::liveCount() const {
@@ -636,7 +647,9 @@ void Picture::setImage(Image image) {
   auto* n = impl();
   if (!n) return;
   n->image = std::move(image);
-  n->missing = n->image.empty() || (!n->image.inMemory() && fileSizeOf(n->image, n->display->services()).width == 0);
+  const Display::Services& services = n->display->services();
+  n->missing = n->image.empty() || (!n->image.inMemory() && fileSizeOf(n->image, services).width == 0);
+  if (!n->missing && !n->image.inMemory() && services.fileNamed) services.fileNamed(n->image.path());
 }
 
 void Picture::setTint(Color c) {

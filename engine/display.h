@@ -276,6 +276,8 @@ class Display {
     std::function<Size(const std::string& path)> imageSize;  // of a file; {0,0} when it is missing
     std::function<Size(const TextStyle&, const std::string&)> measureText;
     std::function<void(const std::string&)> error;
+    // Told each file a picture or sprite is given, as soon as it is given (to decode it ahead).
+    std::function<void(const std::string& path)> fileNamed;
   };
 
   Display(EventLoop& loop, Services services);
@@ -314,6 +316,9 @@ class Display {
   // skipped. The system layer comes last unless left out.
   using WalkFn = std::function<void(const detail::NodeImpl&, const Affine&, float alpha, const Rect* clip)>;
   void walk(const WalkFn& fn, bool withSystemLayer = true) const;
+
+  // Calls fn for every object in the tree, shown or not, the system layer's too.
+  void forEachNode(const std::function<void(const detail::NodeImpl&)>& fn) const;
 
   // Engine internals.
   void release(std::shared_ptr<detail::NodeImpl> node);  // destroyed after the current handler

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#ifdef PB_SANITIZE
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -16,7 +20,7 @@ namespace eng {
 
 namespace {
 Engine* g_current = nullptr;
-}
+}  // namespace
 
 Engine& Engine::current() { return *g_current; }
 bool Engine::exists() { return g_current != nullptr; }
@@ -30,6 +34,8 @@ Engine::Engine(EngineOptions options)
 
   images_ = std::make_unique<Images>(options_.resources);
   images_->setErrorSink([this](const std::string& e) { error(e); });
+  // Headless runs decode nothing ahead: only screenshots and captures decode, when they draw.
+  if (!options_.headless) decoder_ = std::make_unique<PictureDecoder>(options_.resources, 3);
   fonts_ = std::make_unique<Fonts>();
 
   Display::Services services;
@@ -37,6 +43,7 @@ Engine::Engine(EngineOptions options)
   services.imageSize = [this](const std::string& path) { return images_->size(path); };
   services.measureText = [this](const TextStyle& st, const std::string& t) { return fonts_->measure(st, t); };
   services.error = [this](const std::string& e) { error(e); };
+  services.fileNamed = [this](const std::string& path) { prefetch(path); };
   display_ = std::make_unique<Display>(loop_, services);
   input_ = std::make_unique<Input>(loop_, *display_);
   input_->setTapObserver([this](float x, float y) {
@@ -47,8 +54,12 @@ Engine::Engine(EngineOptions options)
   scenes_ = std::make_unique<SceneManager>(loop_, *display_);
   scenes_->setObserver([this](const std::string& ev, const std::string& name) {
     trace_.add(now(), "scene " + ev + " " + name);
-    // A hidden scene's sounds go once it has cleaned up, unless the next scene loads them too.
-    if (ev == "hide") loop_.defer([this] { audio_->releaseUnused(); });
+    // A hidden scene's sounds go once it has cleaned up, unless the next scene loads them too;
+    // so do its pictures' textures, at the window's next turn.
+    if (ev == "hide") {
+      loop_.defer([this] { audio_->releaseUnused(); });
+      releaseDue_ = true;
+    }
   });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
@@ -102,6 +113,7 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
   closeWindow();
+  decoder_.reset();
   physics_.reset();
   scenes_.reset();
   share_.reset();
@@ -117,8 +129,20 @@ Engine::~Engine() {
   images_.reset();
   // Every library down, in the reverse order of use, so that nothing of them outlives the run.
   IMG_Quit();
+  keepModulesMapped();
   SDL_Quit();
   if (g_current == this) g_current = nullptr;
+}
+
+void Engine::keepModulesMapped() {
+#ifdef PB_SANITIZE
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
 }
 
 void Engine::configure(const LaunchConfig& config) {
@@ -164,7 +188,21 @@ SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string&
   sheet->name = descriptorName;
   sheet->image = imagePath;
   // Nothing keeps it here: a scene's sheet goes with the last sprite or scene holding it.
-  return std::make_shared<const ImageSheet>(std::move(*sheet));
+  auto built = std::make_shared<const ImageSheet>(std::move(*sheet));
+  if (decoder_) {
+    sheets_.push_back(built);
+    prefetch(imagePath);
+  }
+  return built;
+}
+
+std::vector<std::string> Engine::liveSheetImages() {
+  std::vector<std::string> images;
+  sheets_.erase(std::remove_if(sheets_.begin(), sheets_.end(), [](const auto& w) { return w.expired(); }),
+                sheets_.end());
+  for (const auto& w : sheets_)
+    if (auto s = w.lock()) images.push_back(s->image);
+  return images;
 }
 
 void Engine::console(const std::string& text) { trace_.add(now(), "console " + text); }
@@ -185,7 +223,7 @@ void Engine::advance(Ms ms) { advanceTo(now() + ms); }
 
 bool Engine::screenshot(const std::string& file) {
   transitions_.update();
-  return renderToPng(*display_, stage_, *images_, *fonts_, file);
+  return renderToPng(*display_, stage_, *images_, *fonts_, file, livePainter());
 }
 
 namespace {
@@ -221,7 +259,7 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   Rect screen{-stage_.offsetX / stage_.scaleX, -stage_.offsetY / stage_.scaleY,
               float(stage_.screenWidth) / stage_.scaleX, float(stage_.screenHeight) / stage_.scaleY};
   if (!capturer_) capturer_ = std::make_unique<Capturer>(*images_, *fonts_);
-  Image image = capturer_->region(*display_, area, screen, density);
+  Image image = capturer_->region(*display_, area, screen, density, livePainter());
   if (image.empty()) {
     error("capture failed: " + std::string(SDL_GetError()));
     return image;

@@ -2,6 +2,7 @@
 // it: headless in virtual time, or in a window in real time.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "audio.h"
+#include "decoder.h"
 #include "device.h"
 #include "display.h"
 #include "files.h"
@@ -31,6 +33,7 @@
 namespace eng {
 
 class Capturer;
+class Painter;
 
 struct EngineOptions {
   DeviceProfile device;
@@ -40,7 +43,9 @@ struct EngineOptions {
   bool headless = true;
   ServiceOptions services;  // the headless services' answers
   std::FILE* traceSink = nullptr;  // trace lines are printed here as they happen
-  std::FILE* frameLog = nullptr;   // windowed: one line a presented frame, "TIME_MS WORK_MS"
+  // Windowed: one line a presented frame, "TIME_MS WORK_MS HELD_MS" (HELD_MS: how long the frame
+  // waited for the pictures it shows while the last frame stayed on screen).
+  std::FILE* frameLog = nullptr;
 };
 
 class Engine {
@@ -132,8 +137,15 @@ class Engine {
   bool openWindow();
   void closeWindow();
   bool windowOpen() const { return window_ != nullptr; }
+  // Bytes of picture textures the window holds (0 without a window).
+  std::size_t textureBytes() const;
 
  private:
+  // Sanitizer builds: the system modules loaded so far stay mapped when SDL unloads them, so that
+  // what they hold is still reachable, and a leak report at exit names what a leak is inside of.
+  // Called before a subsystem is shut down; does nothing in other builds.
+  static void keepModulesMapped();
+
   EngineOptions options_;
   LaunchConfig launch_;
   StageMetrics stage_;
@@ -157,11 +169,20 @@ class Engine {
   std::unique_ptr<Camera> camera_;
   std::unique_ptr<Share> share_;
   bool quit_ = false;
+  // Windowed runs: pictures are decoded on these workers as soon as something names them.
+  std::unique_ptr<PictureDecoder> decoder_;
+  // Every sheet built, while anything holds it: its picture stays decoded meanwhile.
+  std::vector<std::weak_ptr<const ImageSheet>> sheets_;
+  bool releaseDue_ = false;  // a scene went: textures nothing uses any more can go
+  std::vector<std::string> liveSheetImages();
+  // Has a picture file decoded ahead (windowed runs only).
+  void prefetch(const std::string& path);
   struct Window;
   struct WindowDeleter {
     void operator()(Window* w) const;
   };
   std::unique_ptr<Window, WindowDeleter> window_;
+  Painter* livePainter() const;  // the window's, while it is open
   static constexpr Ms kForever = INT64_MAX;
   // One turn of the window: input, sound reports, the clock moved to real time (never past
   // `until`), a frame drawn if the picture changed, then a wait for the next frame or input.

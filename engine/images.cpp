@@ -88,19 +88,35 @@ Size Images::size(const std::string& path) {
   return s;
 }
 
-SDL_Surface* Images::take(const std::string& path) {
-  Size declared = size(path);
-  if (declared.width == 0) return nullptr;
-  std::string file = dir_ + "/" + path;
+SDL_Surface* Images::decodeFile(const std::string& resourcesDir, const std::string& path, std::string& why) {
+  std::string file = resourcesDir + "/" + path;
   SDL_Surface* s = IMG_Load(file.c_str());
+  if (!s) why = IMG_GetError();
+  return s;
+}
+
+SDL_Surface* Images::decoded(const std::string& path, SDL_Surface* s, const std::string& why, double ms) {
+  decodeMs_ += ms;
+  Size declared = size(path);
   if (!s || s->w != declared.width || s->h != declared.height) {
-    std::string why = s ? "its pixels do not match its declared size" : IMG_GetError();
+    std::string reason = s ? "its pixels do not match its declared size" : why;
     if (s) SDL_FreeSurface(s);
-    refuse(path, why);
+    refuse(path, reason);
     return nullptr;
   }
   decodedBytes_ += std::size_t(s->pitch) * std::size_t(s->h);
+  ++decodedCount_;
   return s;
+}
+
+SDL_Surface* Images::take(const std::string& path) {
+  // Refused or unreadable pictures are reported once, by their size or their decoding.
+  if (failed_.count(path) || size(path).width == 0) return nullptr;
+  std::string why;
+  Uint64 t0 = SDL_GetPerformanceCounter();
+  SDL_Surface* s = decodeFile(dir_, path, why);
+  double ms = double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency());
+  return decoded(path, s, why, ms);
 }
 
 Image imageOfSurface(SDL_Surface* s) {

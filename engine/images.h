@@ -34,6 +34,14 @@ class Images {
   Size size(const std::string& path);
   // Decoded pixels for the caller to keep and free; nullptr when unreadable (reported once).
   SDL_Surface* take(const std::string& path);
+  // Decodes the file of a resource path without touching the store (safe on any thread): its
+  // pixels, or nullptr with the reason in `why`.
+  static SDL_Surface* decodeFile(const std::string& resourcesDir, const std::string& path, std::string& why);
+  // The store's part of a decoding done elsewhere: counts its pixels, or reports its failure
+  // once. `ms` is the time it took. Returns the surface, nullptr after a failure.
+  SDL_Surface* decoded(const std::string& path, SDL_Surface* surface, const std::string& why, double ms);
+  // Whether a picture failed to decode in this run.
+  bool failed(const std::string& path) const { return failed_.count(path) != 0; }
   // A packaged picture decoded into memory (RGBA); empty when unreadable.
   Image load(const std::string& path);
   // The pixels of any image as RGBA rows (a file image decoded); false when there are none.
@@ -47,6 +55,9 @@ class Images {
   void setErrorSink(std::function<void(const std::string&)> fn) { error_ = std::move(fn); }
   // Pixels decoded so far in this run, in bytes (what drawing has needed).
   std::size_t decodedBytes() const { return decodedBytes_; }
+  // Pictures decoded so far and the time their decoding took (on whatever thread it ran).
+  std::size_t decodedCount() const { return decodedCount_; }
+  double decodeMs() const { return decodeMs_; }
 
   // Reads the size from a PNG or JPEG header.
   static bool headerSize(const std::string& file, Size& out);
@@ -63,6 +74,8 @@ class Images {
   bool useVariant_ = false;
   std::map<std::string, std::string> drawn_;  // picture -> file drawn for it
   std::size_t decodedBytes_ = 0;
+  std::size_t decodedCount_ = 0;
+  double decodeMs_ = 0;
   std::function<void(const std::string&)> error_;
 };
 

@@ -5,93 +5,180 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <tuple>
 
+#include "decoder.h"
 #include "fonts.h"
 #include "images.h"
 
 namespace eng {
 
-namespace {
-constexpr Ms kKeepUnused = 3000;  // ms a texture stays after it was last drawn
-}
-
 Painter::~Painter() {
-  for (auto* cache : {&textures_, &memoryTextures_})
-    for (auto& [k, t] : *cache)
-      if (t.texture) SDL_DestroyTexture(t.texture);
-  for (auto& [k, t] : texts_)
+  for (auto& [k, t] : textures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
+  for (auto& [k, t] : texts_)
+    if (t.first.texture) SDL_DestroyTexture(t.first.texture);
+  for (auto& [file, s] : incoming_) SDL_FreeSurface(s);
 }
 
-const Painter::Tex& Painter::cached(std::map<std::string, Tex>& cache, const std::string& key, Ms now,
-                                    const std::function<SDL_Surface*()>& decode) {
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    Tex t;
-    // The decoded pixels are needed only to make the texture; they go at once.
-    if (SDL_Surface* s = decode()) {
-      t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->Amask != 0;
-      t.texture = SDL_CreateTextureFromSurface(r_, s);
-      t.width = s->w;
-      t.height = s->h;
-      SDL_FreeSurface(s);
-    }
-    it = cache.emplace(key, t).first;
+Painter::Tex& Painter::make(const std::string& key, SDL_Surface* s) {
+  Tex t;
+  // The decoded pixels are needed only to make the texture; they go at once.
+  if (s) {
+    t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->Amask != 0;
+    t.texture = SDL_CreateTextureFromSurface(r_, s);
+    t.width = s->w;
+    t.height = s->h;
+    SDL_FreeSurface(s);
   }
-  it->second.lastUsed = now;
-  it->second.lastFrame = frame_;
+  auto [it, added] = textures_.emplace(key, t);
+  if (!added && t.texture) SDL_DestroyTexture(t.texture);
   return it->second;
 }
 
-const Painter::Tex& Painter::fileTexture(const std::string& path, Ms now) {
-  return cached(textures_, "file:" + path, now, [&] { return images_.take(images_.drawnFile(path)); });
+SDL_Surface* Painter::decodedSurface(const std::string& file) {
+  if (auto in = incoming_.find(file); in != incoming_.end()) {
+    SDL_Surface* s = in->second;
+    incoming_.erase(in);
+    incomingOrder_.erase(std::find(incomingOrder_.begin(), incomingOrder_.end(), file));
+    return s;
+  }
+  if (!decoder_ || images_.failed(file)) return images_.take(file);
+  PictureDecoder::Result r = decoder_->wait(file);
+  return images_.decoded(file, r.surface, r.error, r.ms);
 }
 
-const Painter::Tex& Painter::texture(const Image& image, Ms now) {
-  if (!image.inMemory()) return fileTexture(image.path(), now);
-  return cached(memoryTextures_, image.key(), now, [&]() -> SDL_Surface* {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width(), image.height(), 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
+const Painter::Tex& Painter::fileTexture(const std::string& path) {
+  const std::string& file = images_.drawnFile(path);
+  std::string key = "file:" + file;
+  auto it = textures_.find(key);
+  if (it != textures_.end()) return it->second;
+  return make(key, decodedSurface(file));
+}
+
+const Painter::Tex& Painter::texture(const Image& image) {
+  if (!image.inMemory()) return fileTexture(image.path());
+  std::string key = image.key();
+  auto it = textures_.find(key);
+  if (it != textures_.end()) {
+    it->second.lastTree = trees_;
+    return it->second;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width(), image.height(), 32, SDL_PIXELFORMAT_RGBA32);
+  if (s) {
     const auto& px = image.rgba();
     const std::size_t row = std::size_t(image.width()) * 4;
     for (int y = 0; y < image.height(); ++y)
       std::memcpy(static_cast<Uint8*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch), px.data() + std::size_t(y) * row,
                   row);
-    return s;
-  });
+  }
+  Tex& made = make(key, s);
+  made.lastTree = trees_;
+  return made;
 }
 
-void Painter::evict(Ms now) {
-  for (auto it = memoryTextures_.begin(); it != memoryTextures_.end();) {
-    if (it->second.lastFrame + 1 < frame_) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = memoryTextures_.erase(it);
-    } else {
-      ++it;
+bool Painter::hasTexture(const std::string& path) { return textures_.count("file:" + images_.drawnFile(path)) != 0; }
+
+void Painter::prefetch(const std::string& path) {
+  if (!decoder_) return;
+  const std::string& file = images_.drawnFile(path);
+  // A picture refused by its header (reported once) is never decoded.
+  if (textures_.count("file:" + file) || incoming_.count(file) || images_.failed(file) ||
+      images_.size(file).width == 0)
+    return;
+  decoder_->request(file);
+}
+
+void Painter::collect() {
+  for (PictureDecoder::Result& r : decoder_->finished()) {
+    SDL_Surface* s = images_.decoded(r.path, r.surface, r.error, r.ms);
+    if (textures_.count("file:" + r.path) || !incoming_.emplace(r.path, s).second) {
+      if (s) SDL_FreeSurface(s);
+      continue;
     }
+    incomingOrder_.push_back(r.path);
   }
-  if (now - lastEvict_ < 1000) return;
-  lastEvict_ = now;
-  auto sweep = [now](auto& textures) {
-    for (auto it = textures.begin(); it != textures.end();) {
-      if (now - it->second.lastUsed > kKeepUnused) {
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        it = textures.erase(it);
-      } else {
-        ++it;
-      }
+}
+
+void Painter::upload(double budgetMs, bool atLeastOne) {
+  if (!decoder_) return;
+  collect();
+  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
+  std::size_t done = 0;
+  while (done < incomingOrder_.size() &&
+         ((atLeastOne && done == 0) || double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq) < budgetMs)) {
+    const std::string& file = incomingOrder_[done++];
+    make("file:" + file, incoming_[file]);
+    incoming_.erase(file);
+  }
+  incomingOrder_.erase(incomingOrder_.begin(), incomingOrder_.begin() + std::ptrdiff_t(done));
+}
+
+bool Painter::prepare(const Display& display, double budgetMs) {
+  if (!decoder_) return true;
+  collect();
+  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
+  auto spent = [&] { return double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq); };
+  bool ready = true, madeOne = false;
+  Ms now = display.now();
+  auto need = [&](const std::string& path) {
+    const std::string& file = images_.drawnFile(path);
+    if (textures_.count("file:" + file) || images_.failed(file)) return;
+    if (incoming_.count(file) && (!madeOne || spent() < budgetMs)) {
+      fileTexture(file);
+      madeOne = true;
+      return;
     }
+    if (!incoming_.count(file)) {
+      if (!decoder_->pending(file)) decoder_->request(file);
+      decoder_->hurry(file);
+    }
+    ready = false;
   };
-  sweep(textures_);
-  sweep(texts_);
+  display.walk([&](const detail::NodeImpl& n, const Affine&, float, const Rect*) {
+    if (n.kind == NodeKind::Picture && !n.missing && !n.image.inMemory()) need(n.image.path());
+    if (n.kind == NodeKind::Sprite && n.sprite.sheet) {
+      const SheetFrame* f = detail::currentFrame(n, now);
+      if (f && !f->blank()) need(n.sprite.sheet->image);
+    }
+  });
+  // A turn that made textures past its budget leaves the drawing to the next one.
+  return ready && spent() < budgetMs;
+}
+
+void Painter::keepOnly(const Display& display, const std::vector<std::string>& alsoUsed) {
+  std::set<std::string> used;  // image keys
+  for (const std::string& path : alsoUsed) used.insert("file:" + images_.drawnFile(path));
+  display.forEachNode([&](const detail::NodeImpl& n) {
+    if (n.kind == NodeKind::Picture && !n.image.empty())
+      used.insert(n.image.inMemory() ? n.image.key() : "file:" + images_.drawnFile(n.image.path()));
+    if (n.kind == NodeKind::Sprite && n.sprite.sheet) used.insert("file:" + images_.drawnFile(n.sprite.sheet->image));
+  });
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (used.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    it = textures_.erase(it);
+  }
+  for (auto it = incomingOrder_.begin(); it != incomingOrder_.end();) {
+    if (used.count("file:" + *it)) {
+      ++it;
+      continue;
+    }
+    if (SDL_Surface* s = incoming_[*it]) SDL_FreeSurface(s);
+    incoming_.erase(*it);
+    it = incomingOrder_.erase(it);
+  }
+  if (decoder_) decoder_->retain([&](const std::string& file) { return used.count("file:" + file) != 0; });
 }
 
 std::size_t Painter::textureBytes() const {
   std::size_t total = 0;
-  for (const auto* cache : {&textures_, &memoryTextures_})
-    for (const auto& [key, t] : *cache)
-      if (t.texture) total += std::size_t(t.width) * std::size_t(t.height) * 4;
+  for (const auto& [key, t] : textures_)
+    if (t.texture) total += std::size_t(t.width) * std::size_t(t.height) * 4;
   return total;
 }
 
@@ -154,13 +241,50 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
   toPixels.ty = stage.offsetY * pixelScale;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(r_, &w, &h);
+  for (auto& [key, t] : texts_) t.second = false;
   drawTree(display, toPixels, SDL_Rect{0, 0, w, h}, true);
+  // A text's texture stays while frames show it; rendering it again is cheap.
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.second) {
+      ++it;
+      continue;
+    }
+    if (it->second.first.texture) SDL_DestroyTexture(it->second.first.texture);
+    it = texts_.erase(it);
+  }
+}
+
+bool Painter::offscreen(int width, int height, const std::function<void()>& paint, std::vector<std::uint8_t>& rgba) {
+  // The same pixel layout as an in-memory image, so that the rows read back are its rows.
+  SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!target) return false;
+  SDL_Texture* before = SDL_GetRenderTarget(r_);
+  bool ok = SDL_SetRenderTarget(r_, target) == 0;
+  if (ok) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+    SDL_RenderClear(r_);
+    paint();
+    rgba.resize(std::size_t(width) * std::size_t(height) * 4);
+    ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+    SDL_SetRenderTarget(r_, before);
+  }
+  SDL_DestroyTexture(target);
+  return ok;
 }
 
 void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer) {
   Ms now = display.now();
-  ++frame_;
-  evict(now);
+  // Pictures in memory that the last drawing did not show lose their textures.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->first.rfind("memory:", 0) == 0 && it->second.lastTree < trees_) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ++trees_;
   const Rect* lastClip = nullptr;
   SDL_RenderSetClipRect(r_, &bounds);
   display.walk([&](const detail::NodeImpl& n, const Affine& world, float alpha, const Rect* clip) {
@@ -182,7 +306,7 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
     switch (n.kind) {
       case NodeKind::Picture: {
         if (n.missing) return;
-        const Tex& t = texture(n.image, now);
+        const Tex& t = texture(n.image);
         if (!t.texture) return;
         Color mod = n.color;
         mod.a = alpha * n.color.a;
@@ -205,10 +329,10 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
             t.texture = SDL_CreateTextureFromSurface(r_, s);
             SDL_FreeSurface(s);
           }
-          it = texts_.emplace(key, t).first;
+          it = texts_.emplace(key, std::make_pair(t, true)).first;
         }
-        it->second.lastUsed = now;
-        const Tex& t = it->second;
+        it->second.second = true;
+        const Tex& t = it->second.first;
         if (!t.texture) return;
         int tw = 0, th = 0;
         SDL_QueryTexture(t.texture, nullptr, nullptr, &tw, &th);
@@ -221,7 +345,7 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
       case NodeKind::Sprite: {
         const SheetFrame* f = detail::currentFrame(n, now);
         if (!f || f->blank() || !n.sprite.sheet) return;
-        const Tex& t = fileTexture(n.sprite.sheet->image, now);
+        const Tex& t = fileTexture(n.sprite.sheet->image);
         if (!t.texture) return;
         Rect d = f->drawn();
         Affine atFrame;
@@ -238,28 +362,42 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
   SDL_RenderSetClipRect(r_, nullptr);
 }
 
-bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
-                 const std::string& file) {
-  int w = std::max(1, stage.screenWidth), h = std::max(1, stage.screenHeight);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) return false;
-  bool ok = false;
-  if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface)) {
-    {
-      Painter painter(r, images, fonts);
-      painter.draw(display, stage);
-      SDL_RenderPresent(r);
-    }
-    SDL_DestroyRenderer(r);
-    ok = IMG_SavePNG(surface, file.c_str()) == 0;
+namespace {
+
+// Draws with a painter of its own into a surface (decoding every picture it shows).
+bool paintOnSurface(SDL_Surface* surface, Images& images, Fonts& fonts, const std::function<void(Painter&)>& paint) {
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  if (!r) return false;
+  {
+    Painter painter(r, images, fonts);
+    paint(painter);
+    SDL_RenderPresent(r);
   }
+  SDL_DestroyRenderer(r);
+  return true;
+}
+
+}  // namespace
+
+bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
+                 const std::string& file, Painter* live) {
+  int w = std::max(1, stage.screenWidth), h = std::max(1, stage.screenHeight);
+  std::vector<std::uint8_t> rgba;
+  SDL_Surface* surface = nullptr;
+  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, rgba)) {
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  } else {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface && !paintOnSurface(surface, images, fonts, [&](Painter& p) { p.draw(display, stage); })) {
+      SDL_FreeSurface(surface);
+      surface = nullptr;
+    }
+  }
+  if (!surface) return false;
+  bool ok = IMG_SavePNG(surface, file.c_str()) == 0;
   SDL_FreeSurface(surface);
   return ok;
 }
-
-}  // namespace eng
-
-namespace eng {
 
 Capturer::~Capturer() { drop(); }
 
@@ -271,7 +409,7 @@ void Capturer::drop() {
   surface_ = nullptr;
 }
 
-Image Capturer::region(const Display& display, const Rect& area, const Rect& screen, float density) {
+Image Capturer::region(const Display& display, const Rect& area, const Rect& screen, float density, Painter* live) {
   const int w = std::max(1, int(std::lround(area.width * density)));
   const int h = std::max(1, int(std::lround(area.height * density)));
   std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 0);  // transparent
@@ -279,10 +417,21 @@ Image Capturer::region(const Display& display, const Rect& area, const Rect& scr
   auto px = [&](float v, float origin) { return int(std::lround((v - origin) * density)); };
   const int l = std::clamp(px(screen.x, area.x), 0, w), t = std::clamp(px(screen.y, area.y), 0, h);
   const int r = std::clamp(px(screen.right(), area.x), 0, w), b = std::clamp(px(screen.bottom(), area.y), 0, h);
-  if (r > l && b > t) {
-    // The screen is drawn into a surface of its own size, of which the part in the rectangle is read.
-    const int sw = std::max(1, int(std::ceil(screen.width * density)) + 1);
-    const int sh = std::max(1, int(std::ceil(screen.height * density)) + 1);
+  if (r <= l || b <= t) return Image::pixels(w, h, std::move(rgba), density);
+  // The screen is drawn into a picture of its own size, of which the part in the rectangle is
+  // read: content to its pixels shifted by where the screen starts within the rectangle.
+  const int sw = std::max(1, int(std::ceil(screen.width * density)) + 1);
+  const int sh = std::max(1, int(std::ceil(screen.height * density)) + 1);
+  const int ox = px(screen.x, area.x), oy = px(screen.y, area.y);
+  Affine toPixels{density, 0, 0, density, -area.x * density - float(ox), -area.y * density - float(oy)};
+  SDL_Rect bounds{l - ox, t - oy, r - l, b - t};
+  const std::uint8_t* from = nullptr;
+  std::size_t pitch = 0;
+  std::vector<std::uint8_t> drawn;
+  if (live && live->offscreen(sw, sh, [&] { live->drawTree(display, toPixels, bounds, false); }, drawn)) {
+    from = drawn.data();
+    pitch = std::size_t(sw) * 4;
+  } else {
     if (!surface_ || surface_->w != sw || surface_->h != sh) {
       drop();
       surface_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
@@ -293,21 +442,18 @@ Image Capturer::region(const Display& display, const Rect& area, const Rect& scr
       }
       painter_ = std::make_unique<Painter>(renderer_, images_, fonts_);
     }
-    // Content to surface pixels: the rectangle's on-screen part lands at the same pixels it has
-    // in the picture, shifted by where the screen starts within the rectangle.
-    const float ox = float(px(screen.x, area.x)), oy = float(px(screen.y, area.y));
-    Affine toPixels{density, 0, 0, density, -area.x * density - ox, -area.y * density - oy};
-    SDL_Rect bounds{l - int(ox), t - int(oy), r - l, b - t};
+    // What nothing uses any more since the last capture loses its texture.
+    painter_->keepOnly(display, {});
     SDL_FillRect(surface_, &bounds, 0);
     painter_->drawTree(display, toPixels, bounds, false);
     SDL_RenderPresent(renderer_);
-    const std::size_t row = std::size_t(r - l) * 4;
-    for (int y = t; y < b; ++y)
-      std::memcpy(rgba.data() + (std::size_t(y) * std::size_t(w) + std::size_t(l)) * 4,
-                  static_cast<const Uint8*>(surface_->pixels) + std::size_t(y - int(oy)) * std::size_t(surface_->pitch) +
-                      std::size_t(l - int(ox)) * 4,
-                  row);
+    from = static_cast<const std::uint8_t*>(surface_->pixels);
+    pitch = std::size_t(surface_->pitch);
   }
+  const std::size_t row = std::size_t(r - l) * 4;
+  for (int y = t; y < b; ++y)
+    std::memcpy(rgba.data() + (std::size_t(y) * std::size_t(w) + std::size_t(l)) * 4,
+                from + std::size_t(y - oy) * pitch + std::size_t(l - ox) * 4, row);
   return Image::pixels(w, h, std::move(rgba), density);
 }
 

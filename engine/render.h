@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "device.h"
 #include "display.h"
@@ -21,9 +23,17 @@ namespace eng {
 class Images;
 class Fonts;
 
+class PictureDecoder;
+
+// Keeps the textures of the pictures it draws, keyed by image: a file picture has one texture
+// however many objects show it, a picture in memory one of its own. Without a decoder a picture
+// is decoded when first drawn; with one, pictures are decoded ahead on its workers (`prefetch`),
+// their textures made between frames (`upload`) and a frame is drawn once what it shows is there
+// (`prepare`). Textures stay until `keepOnly` finds nothing using their picture any more.
 class Painter {
  public:
-  Painter(SDL_Renderer* renderer, Images& images, Fonts& fonts) : r_(renderer), images_(images), fonts_(fonts) {}
+  Painter(SDL_Renderer* renderer, Images& images, Fonts& fonts, PictureDecoder* decoder = nullptr)
+      : r_(renderer), images_(images), fonts_(fonts), decoder_(decoder) {}
   ~Painter();
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
@@ -34,37 +44,57 @@ class Painter {
   // Draws the tree without clearing, content mapped to pixels by `toPixels`, nothing outside
   // `bounds` (pixels); the system layer only when asked.
   void drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer);
-  // Bytes of the pictures' textures kept now (what the screen has drawn lately).
+  // Runs `paint` with this painter drawing into a new transparent picture of width x height
+  // pixels instead of its screen, and gives that picture's RGBA rows. False when the renderer
+  // cannot draw offscreen.
+  bool offscreen(int width, int height, const std::function<void()>& paint, std::vector<std::uint8_t>& rgba);
+
+  // With a decoder: has a picture file decoded ahead of its first draw.
+  void prefetch(const std::string& path);
+  // With a decoder: makes the textures of pictures decoded since, for about `budgetMs` of work
+  // (at least one when `atLeastOne`).
+  void upload(double budgetMs, bool atLeastOne);
+  // Makes the textures of what the tree shows now from what has been decoded, for about
+  // `budgetMs` of work (at least one), and moves what is still missing to the front of the
+  // decoder's queue. True when nothing shown lacks its texture and the work stayed within the
+  // budget (always without a decoder, where drawing decodes).
+  bool prepare(const Display& display, double budgetMs);
+  // Frees the texture of every picture that no object of the tree (shown or not) and none of
+  // `alsoUsed` (resource paths) uses, and drops queued decodings of such pictures.
+  void keepOnly(const Display& display, const std::vector<std::string>& alsoUsed);
+
+  // Bytes of the pictures' textures kept now.
   std::size_t textureBytes() const;
+  std::size_t textureCount() const { return textures_.size(); }
+  // Whether the texture of a picture file (resource path) is made.
+  bool hasTexture(const std::string& path);
 
  private:
   struct Tex {
     SDL_Texture* texture = nullptr;
     bool hasAlpha = true;
     int width = 0, height = 0;
-    Ms lastUsed = 0;
-    std::uint64_t lastFrame = 0;
+    std::uint64_t lastTree = 0;  // pictures in memory: the last tree drawing that showed it
   };
-  // The texture of an image, made on first use: keyed by the image, so a file picture is
-  // decoded once however many nodes show it, and a picture in memory has one of its own.
-  const Tex& texture(const Image& image, Ms now);
-  const Tex& fileTexture(const std::string& path, Ms now);
-  const Tex& cached(std::map<std::string, Tex>& cache, const std::string& key, Ms now,
-                    const std::function<SDL_Surface*()>& decode);
+  const Tex& texture(const Image& image);
+  const Tex& fileTexture(const std::string& path);
+  Tex& make(const std::string& key, SDL_Surface* surface);
+  // A decoded file's surface: one that came in, the decoder's (waited for), or decoded here.
+  SDL_Surface* decodedSurface(const std::string& file);
+  void collect();  // takes what the decoder has finished
   void drawQuad(const Tex* tex, const Rect& src, const Affine& m, float w, float h, Color mod);
-  void evict(Ms now);
 
   SDL_Renderer* r_;
   Images& images_;
   Fonts& fonts_;
-  // Textures of pictures drawn lately, by image key; one not drawn for a while is freed (a
-  // scene's pictures go soon after the scene), so memory follows what is on screen.
+  PictureDecoder* decoder_;
+  // By image key. A picture in memory (a camera view may bring a new one each frame) keeps its
+  // texture only while the drawings of the tree show it.
   std::map<std::string, Tex> textures_;
-  // Textures of pictures in memory (a live camera picture is a new one each frame) go as soon as
-  // a frame has not drawn them.
-  std::map<std::string, Tex> memoryTextures_;
-  std::uint64_t frame_ = 0;
-  Ms lastEvict_ = 0;
+  std::uint64_t trees_ = 0;  // tree drawings so far
+  // Decoded files not yet made into textures, by file, with the order they came in.
+  std::map<std::string, SDL_Surface*> incoming_;
+  std::vector<std::string> incomingOrder_;
   struct TextKey {
     std::string font;
     int size;
@@ -75,17 +105,21 @@ class Painter {
       return std::tie(font, size, wrap, align, text) < std::tie(o.font, o.size, o.wrap, o.align, o.text);
     }
   };
-  std::map<TextKey, Tex> texts_;
+  // Text textures, each with whether the last frame drawn showed it.
+  std::map<TextKey, std::pair<Tex, bool>> texts_;
 };
 
-// Renders one frame into a PNG file of the stage's screen size. Returns false on failure.
+// Renders one frame into a PNG file of the stage's screen size. Returns false on failure. With
+// `live`, the window's painter, it is drawn with the textures that painter holds.
 bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
-                 const std::string& file);
+                 const std::string& file, Painter* live = nullptr);
 
 // Renders content rectangles of the tree as it stands (the system layer left out) into new
 // in-memory images of `density` pixels per content unit. What lies outside `screen` (the visible
-// screen, in content units) comes out transparent. It keeps an offscreen renderer of the screen
-// with its own textures, so captures in a row decode their pictures once.
+// screen, in content units) comes out transparent. With `live`, the window's painter, it draws
+// with the textures that painter holds; otherwise it keeps an offscreen renderer of the screen
+// with its own textures (of what the tree still uses), so captures in a row decode their
+// pictures once.
 class Capturer {
  public:
   Capturer(Images& images, Fonts& fonts) : images_(images), fonts_(fonts) {}
@@ -93,7 +127,7 @@ class Capturer {
   Capturer(const Capturer&) = delete;
   Capturer& operator=(const Capturer&) = delete;
   // Empty on failure.
-  Image region(const Display& display, const Rect& area, const Rect& screen, float density);
+  Image region(const Display& display, const Rect& area, const Rect& screen, float density, Painter* live = nullptr);
 
  private:
   void drop();

@@ -73,6 +73,11 @@ bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size
   return true;
 }
 
+bool wholeAt(const std::vector<std::string>& args, std::size_t i, std::uint64_t max) {
+  std::uint64_t v;
+  return i < args.size() && parseWhole(args[i], v) && v <= max;
+}
+
 bool timeAt(const std::vector<std::string>& args, std::size_t i) {
   Ms t;
   return i < args.size() && parseTime(args[i], t);

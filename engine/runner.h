@@ -90,6 +90,8 @@ bool parseWhole(const std::string& text, std::uint64_t& out);
 bool numbersAt(const std::vector<std::string>& args, std::size_t from, std::size_t n);
 // Argument i present and a time.
 bool timeAt(const std::vector<std::string>& args, std::size_t i);
+// Argument i present and a whole number from 0 to `max`.
+bool wholeAt(const std::vector<std::string>& args, std::size_t i, std::uint64_t max);
 
 // Advances event by event until `done` holds or `max` ms have passed; false on time-out.
 bool advanceUntil(Engine& engine, Ms max, const std::function<bool()>& done);

@@ -368,7 +368,7 @@ void addServiceCommands(CommandTable& t) {
             }});
 
   t.command({"alert-button", "N",
-             [](const std::vector<std::string>& a) { return a.size() == 1 && numbersAt(a, 0, 1); },
+             [](const std::vector<std::string>& a) { return a.size() == 1 && wholeAt(a, 0, 1000); },
              [](Engine& e, const ScriptCommand& c, std::string& error) {
                if (e.dialogs().open() == 0) {
                  error = "alert-button " + c.args[0] + ": no alert is up";

@@ -238,6 +238,7 @@ TEST(HostileNumbers, OptionsAndScriptLinesTakeOnlyWholeNumbersInRange) {
       {"drag 0 0 5.5 -5 100", true},
       {"tap nan 1", false},                {"tap inf 1", false}, {"tap 1e7 1", false}, {"tap 10.5 -3", true},
       {"touch began 1 nan", false},        {"touch moved 1 2", true},
+      {"alert-button 1.5", false},         {"alert-button 1e30", false}, {"alert-button 2", true},
   };
   for (const auto& c : lines) {
     std::string error;
@@ -344,6 +345,24 @@ TEST_F(Hostile, AFailedSaveSaysWhatIsTrue) {
   EXPECT_TRUE(fs::is_directory(docs.path() + "/taken.json"));
 }
 
+namespace {
+
+// Sends `sig` to the child once its trace holds `text` (or after 8 s), and gives its wait status,
+// or -1 when it has not ended 8 s later (it is then killed).
+int signalOnceTraced(pid_t child, const std::string& tracePath, const std::string& text, int sig) {
+  for (int i = 0; i < 8000 && readAll(tracePath).find(text) == std::string::npos; ++i) usleep(1000);
+  kill(child, sig);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 8000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(1000);
+  if (done != 0) return status;
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return -1;
+}
+
+}  // namespace
+
 // SIGTERM and SIGINT end a headless run at once, with the signal's usual status, and the trace
 // file holds every line traced before it, each whole.
 TEST(HostileSignals, EndAHeadlessRunAtOnceWithTheTraceWritten) {
@@ -365,16 +384,8 @@ TEST(HostileSignals, EndAHeadlessRunAtOnceWithTheTraceWritten) {
       }
     }
     // Wait for the first lines, then signal.
-    for (int i = 0; i < 5000 && readAll(tracePath).find("tick 3\n") == std::string::npos; ++i) usleep(1000);
-    ASSERT_EQ(kill(child, sig), 0);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 5000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(1000);
-    if (done == 0) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "signal " << sig << " did not end the run";
-    }
+    int status = signalOnceTraced(child, tracePath, "tick 3\n", sig);
+    ASSERT_NE(status, -1) << "signal " << sig << " did not end the run";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
     const std::string trace = readAll(tracePath);
     EXPECT_NE(trace.find("0 console tick 0\n"), std::string::npos);
@@ -476,5 +487,29 @@ TEST_F(Hostile, SoundFilesTooShortForASoundAreRefusedBeforeDecoding) {
       EXPECT_EQ(errors[0], head + c.error);
     }
     EXPECT_EQ(e->audio().length(c.name), 0) << c.name;
+  }
+}
+
+// A windowed run that the desktop ends with a signal quits through its window loop and shuts
+// every library down: it exits 0, and in the sanitizer build the leak check at exit passes
+// (leaks wholly inside system libraries are suppressed by name, scripts/lsan.supp).
+TEST(HostileShutdown, AWindowedRunEndedByASignalShutsDownCleanly) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    test::TempDir docs;
+    const std::string tracePath = docs.path() + "/trace.txt";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("LSAN_OPTIONS", "suppressions=" PB_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+      execl(PB_PROGRAM, PB_PROGRAM, "--resources", test::resourcesDir().c_str(), "--documents",
+            docs.path().c_str(), "--trace", tracePath.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once the first-start copy has run, the window loop is turning.
+    int status = signalOnceTraced(child, tracePath, "file write findMeGame.json", sig);
+    ASSERT_NE(status, -1) << "signal " << sig << " did not end the windowed run";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << sig << ", status " << status;
+    EXPECT_NE(readAll(tracePath).find("file write findMeGame.json"), std::string::npos);
   }
 }

@@ -70,6 +70,15 @@ std::uint64_t frameSignature(const Display& display) {
   return h;
 }
 
+// Work a turn may spend making the textures a changed frame shows, in ms (at least one is made;
+// a turn that goes past it draws the frame in the next turn).
+constexpr double kPrepareBudgetMs = 8;
+// A changed frame waits for the pictures it shows while the last one stays on screen, for at
+// most this long (ms of real time); then it waits for them with the loop held.
+constexpr Ms kMaxHold = 1000;
+
+double msSince(Uint64 start, Uint64 freq) { return double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(freq); }
+
 }  // namespace
 
 // The open window and what its turns share.
@@ -85,6 +94,7 @@ struct Engine::Window {
   double frameMs = 1000.0 / 60;
   std::uint64_t shown = 0;  // fingerprint of the frame on screen
   bool exposed = true;      // the window needs drawing whatever it shows
+  Ms holdStart = -1;        // when a changed frame began waiting for its pictures
   SDL_Event pending{};
   bool havePending = false;
 };
@@ -132,7 +142,7 @@ bool Engine::openWindow() {
   SDL_GetRendererOutputSize(w->renderer, &outW, &outH);
   w->pixelScale = float(outW) / float(screenW);
   w->mouseScale = float(winW) / float(screenW);
-  w->painter = std::make_unique<Painter>(w->renderer, *images_, *fonts_);
+  w->painter = std::make_unique<Painter>(w->renderer, *images_, *fonts_, decoder_.get());
   w->freq = SDL_GetPerformanceFrequency();
   w->t0 = SDL_GetPerformanceCounter();
   w->start = now();
@@ -142,12 +152,28 @@ bool Engine::openWindow() {
   return true;
 }
 
+Painter* Engine::livePainter() const { return window_ ? window_->painter.get() : nullptr; }
+
+std::size_t Engine::textureBytes() const { return window_ ? window_->painter->textureBytes() : 0; }
+
+void Engine::prefetch(const std::string& path) {
+  if (!decoder_) return;
+  if (window_)
+    window_->painter->prefetch(path);
+  else if (const std::string& file = images_->drawnFile(path); !images_->failed(file) && images_->size(file).width > 0)
+    decoder_->request(file);
+}
+
 void Engine::closeWindow() {
   if (!window_) return;
+  if (options_.frameLog)
+    std::fprintf(stderr, "picturebook: decoded %zu pictures, %.1f MiB, in %.0f ms of decoding\n", images_->decodedCount(),
+                 double(images_->decodedBytes()) / (1024.0 * 1024.0), images_->decodeMs());
   window_->painter.reset();
   SDL_DestroyRenderer(window_->renderer);
   SDL_DestroyWindow(window_->window);
   window_.reset();
+  keepModulesMapped();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -196,23 +222,46 @@ void Engine::windowTurn(Ms until) {
   loop_.advanceTo(std::min(real, until));
   audio_->flush();
   transitions_.update();
+  // What no object uses any more since a scene went loses its texture.
+  if (releaseDue_) {
+    w.painter->keepOnly(*display_, liveSheetImages());
+    releaseDue_ = false;
+  }
   // Draw only when the picture changed; at rest the loop just waits for input or time.
   std::uint64_t sig = frameSignature(*display_);
   if (sig != w.shown || w.exposed) {
-    w.painter->draw(*display_, stage_, w.pixelScale);
-    SDL_RenderPresent(w.renderer);
-    w.shown = sig;
-    w.exposed = false;
-    if (options_.frameLog) {
-      double work = double(SDL_GetPerformanceCounter() - turnStart) * 1000.0 / double(w.freq);
-      std::fprintf(options_.frameLog, "%lld %.2f\n", static_cast<long long>(now()), work);
+    // The pictures the frame shows are decoded on the workers meanwhile; what comes in within
+    // this frame's time is used, otherwise the last frame stays up a while longer.
+    bool ready = w.painter->prepare(*display_, kPrepareBudgetMs);
+    if (!ready && w.holdStart < 0) w.holdStart = real;
+    if (ready || real - w.holdStart >= kMaxHold) {
+      Ms held = w.holdStart < 0 ? 0 : real - w.holdStart;
+      w.holdStart = -1;
+      w.painter->draw(*display_, stage_, w.pixelScale);
+      SDL_RenderPresent(w.renderer);
+
+      w.shown = sig;
+      w.exposed = false;
+      if (options_.frameLog) {
+        double work = msSince(turnStart, w.freq);
+        std::fprintf(options_.frameLog, "%lld %.2f %lld\n", static_cast<long long>(now()), work,
+                     static_cast<long long>(held));
+      }
     }
   }
-  double spent = double(SDL_GetPerformanceCounter() - turnStart) * 1000.0 / double(w.freq);
-  double wait = w.frameMs - spent;
+  // The time left before the next frame makes textures of pictures decoded ahead (the first
+  // when there is a little time, even if it takes longer).
+  double idle = w.frameMs - msSince(turnStart, w.freq);
+  if (idle > 2) w.painter->upload(idle - 2, idle > 6);
+  double wait = w.frameMs - msSince(turnStart, w.freq);
   // A script's target time may come before the next frame is due.
   if (until != kForever) wait = std::min(wait, double(until - real));
-  if (wait >= 1) w.havePending = SDL_WaitEventTimeout(&ev, int(wait)) == 1;
+  if (wait < 1) return;
+  // A frame waiting for its pictures is drawn as soon as they are decoded.
+  if (w.holdStart >= 0 && decoder_)
+    decoder_->waitForAny(wait);
+  else
+    w.havePending = SDL_WaitEventTimeout(&ev, int(wait)) == 1;
 }
 
 int Engine::runWindow() {

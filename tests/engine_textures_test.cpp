@@ -1,0 +1,211 @@
+// Pictures decoded ahead on worker threads in a window, their textures kept while something uses
+// them, captures drawn with the textures held, and headless runs that decode nothing ahead.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/decoder.h"
+#include "harness.h"
+
+using namespace eng;
+
+namespace {
+
+const std::string kBackground = "assets/background.jpg";
+const std::string kNext = "sprites/nextanim.png";
+const std::string kBack = "sprites/backanim.png";
+const std::string kHome = "sprites/homeanim.png";
+
+// The pixels of a surface as RGBA rows.
+std::vector<std::uint8_t> rgbaOf(SDL_Surface* s) {
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  std::vector<std::uint8_t> out;
+  if (!c) return out;
+  for (int y = 0; y < c->h; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(c->pixels) + std::size_t(y) * std::size_t(c->pitch);
+    out.insert(out.end(), row, row + std::size_t(c->w) * 4);
+  }
+  SDL_FreeSurface(c);
+  return out;
+}
+
+}  // namespace
+
+TEST(PictureDecoder, DecodesOnWorkersTheSamePixelsOnceEach) {
+  PictureDecoder d(test::resourcesDir(), 2);
+  for (const std::string& p : {kBackground, kNext, kBackground, std::string("assets/none.png")}) d.request(p);
+  EXPECT_TRUE(d.pending(kBackground));
+  PictureDecoder::Result missing = d.wait("assets/none.png");
+  EXPECT_EQ(missing.surface, nullptr);
+  EXPECT_FALSE(missing.error.empty());
+  // A file nobody asked for is decoded by the caller.
+  EXPECT_FALSE(d.pending(kBack));
+  for (const std::string& p : {kBackground, kNext, kBack}) {
+    PictureDecoder::Result r = d.wait(p);
+    ASSERT_NE(r.surface, nullptr) << p << ": " << r.error;
+    EXPECT_EQ(r.path, p);
+    // Opaque pictures come as RGB, the others with their alpha; the pixels are the file's.
+    bool opaque = p == kBackground;
+    EXPECT_EQ(r.surface->format->format, Uint32(opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888)) << p;
+    SDL_Surface* plain = IMG_Load((test::resourcesDir() + "/" + p).c_str());
+    ASSERT_NE(plain, nullptr);
+    std::vector<std::uint8_t> want = rgbaOf(plain), got = rgbaOf(r.surface);
+    SDL_FreeSurface(plain);
+    EXPECT_TRUE(want == got) << p;
+    SDL_FreeSurface(r.surface);
+    EXPECT_FALSE(d.pending(p));
+  }
+  // Each result was handed out once.
+  EXPECT_TRUE(d.finished().empty());
+}
+
+TEST(PictureDecoder, FinishedResultsComeInWithoutWaitingForEach) {
+  PictureDecoder d(test::resourcesDir(), 3);
+  std::set<std::string> asked = {kBackground, kNext, kBack, kHome};
+  for (const std::string& p : asked) d.request(p);
+  std::set<std::string> got;
+  for (int i = 0; i < 200 && got.size() < asked.size(); ++i) {
+    d.waitForAny(50);
+    for (PictureDecoder::Result& r : d.finished()) {
+      EXPECT_TRUE(got.insert(r.path).second) << r.path;
+      EXPECT_NE(r.surface, nullptr);
+      SDL_FreeSurface(r.surface);
+    }
+  }
+  EXPECT_EQ(got, asked);
+}
+
+namespace {
+
+// A scene that builds what it is told into its view and, when told, goes once it is hidden.
+struct BuildScene : Scene {
+  std::function<void(Group)> build;
+  std::string id;
+  const bool* removeOnHide;
+  BuildScene(std::function<void(Group)> b, std::string i, const bool* r)
+      : build(std::move(b)), id(std::move(i)), removeOnHide(r) {}
+  void show(Phase p, Group view) override {
+    if (p == Phase::Will && build) build(view);
+  }
+  void hide(Phase p, Group) override {
+    if (p == Phase::Did && *removeOnHide) engine().scenes().remove(id);
+  }
+};
+
+class WindowTextures : public ::testing::Test {
+ protected:
+  WindowTextures() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);  // SDL_VIDEODRIVER=x11 shows it on the display
+  }
+  test::TempDir docs;
+  Engine e{[this] {
+    EngineOptions o = test::headlessOptions(docs.path());
+    o.headless = false;
+    return o;
+  }()};
+
+  std::size_t bytes(const std::string& path) {
+    Size s = e.images().size(path);
+    return std::size_t(s.width) * std::size_t(s.height) * 4;
+  }
+  bool removeOnHide = false;
+  void scene(const std::string& id, std::function<void(Group)> build) {
+    e.scenes().add(id, [this, id, build] { return std::make_unique<BuildScene>(build, id, &removeOnHide); });
+  }
+  void go(const std::string& id) {
+    e.start([&] { e.scenes().switchTo(id); });
+  }
+  // Runs the window until `done` holds, for at most 3 s of real time.
+  bool runUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) e.advance(10);
+    return done();
+  }
+};
+
+}  // namespace
+
+TEST_F(WindowTextures, DecodedAheadKeptWhileUsedAndReleasedWithTheirScene) {
+  ASSERT_TRUE(e.openWindow());
+  SheetRef kept = e.loadSheet("sprites.homeanim", kHome);  // held for the run, never shown
+  Sprite hidden;
+  scene("a", [&](Group view) {
+    e.display().picture(view, kBackground);
+    hidden = e.display().sprite(view, e.loadSheet("sprites.nextanim", kNext), Sequence{"s", 1, 18, 750, 0});
+    hidden.setVisible(false);
+  });
+  scene("b", [&](Group view) { e.display().rect(view, 10, 10); });
+  go("a");
+  // The hidden sprite's sheet is decoded and uploaded though it was never drawn.
+  const std::size_t all = bytes(kBackground) + bytes(kNext) + bytes(kHome);
+  ASSERT_TRUE(runUntil([&] { return e.textureBytes() == all; })) << e.textureBytes() << " of " << all;
+  EXPECT_EQ(e.images().decodedCount(), 3u);
+  // Showing it later decodes nothing again.
+  hidden.setVisible(true);
+  hidden.play();
+  e.advance(100);
+  EXPECT_EQ(e.images().decodedCount(), 3u);
+  // While a stays up behind b, its pictures keep their textures: going back decodes nothing.
+  go("b");
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), all);
+  go("a");
+  e.advance(50);
+  EXPECT_EQ(e.images().decodedCount(), 3u);
+  // Once a is gone, b uses none of its pictures: they go with it; the held sheet stays.
+  removeOnHide = true;
+  go("b");
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), bytes(kHome));
+  EXPECT_EQ(e.images().decodedCount(), 3u);
+  // Once nothing holds that sheet either, its texture goes at the next scene change.
+  kept.reset();
+  go("a");
+  ASSERT_TRUE(runUntil([&] { return e.images().decodedCount() == 5u; }));
+  go("b");
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), 0u);
+  e.closeWindow();
+}
+
+TEST_F(WindowTextures, CaptureUsesTheTexturesHeldAndMatchesTheHeadlessOne) {
+  auto build = [](Engine& en) {
+    en.display().picture(Group(), kBackground, 400, 300).setPosition(200, 150);
+    Sprite s = en.display().sprite(Group(), en.loadSheet("sprites.nextanim", kNext), Sequence{"s", 1, 18, 750, 0});
+    s.setPosition(300, 200);
+    Picture p = en.display().picture(Group(), kBack);
+    p.setPosition(150, 250);
+    p.setAlpha(0.5f);
+  };
+  const Rect area{50, 40, 500, 380};
+  ASSERT_TRUE(e.openWindow());
+  build(e);
+  const std::size_t all = bytes(kBackground) + bytes(kNext) + bytes(kBack);
+  ASSERT_TRUE(runUntil([&] { return e.textureBytes() == all; }));
+  std::size_t decoded = e.images().decodedCount();
+  EXPECT_EQ(decoded, 3u);
+  Image shot = e.capture(area);
+  EXPECT_EQ(e.images().decodedCount(), decoded);
+  e.closeWindow();
+
+  test::TempDir docs2;
+  Engine headless(test::headlessOptions(docs2.path()));
+  build(headless);
+  EXPECT_EQ(headless.images().decodedCount(), 0u);  // nothing is decoded ahead without a window
+  Image want = headless.capture(area);
+  EXPECT_EQ(headless.images().decodedCount(), 3u);
+  ASSERT_FALSE(shot.empty());
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(shot.width(), want.width());
+  ASSERT_EQ(shot.height(), want.height());
+  // Blending may round differently by a step.
+  int worst = 0;
+  for (std::size_t i = 0; i < want.rgba().size(); ++i) {
+    int diff = std::abs(int(shot.rgba()[i]) - int(want.rgba()[i]));
+    if (diff > worst && diff > 2) ADD_FAILURE() << "at pixel " << i / 4 % std::size_t(want.width()) << ", " << i / 4 / std::size_t(want.width()) << " channel " << i % 4 << ": " << int(shot.rgba()[i]) << " against " << int(want.rgba()[i]);
+    worst = std::max(worst, diff);
+  }
+  EXPECT_LE(worst, 2);
+}
