@@ -79,14 +79,18 @@ std::optional<std::string> Files::read(const std::string& name, Dir dir) const {
   return ss.str();
 }
 
+bool Files::staleTemporaryName(const std::string& fileName) {
+  long long owner = temporaryOwner(fileName);
+  return owner >= 0 && owner != ::getpid() && !processRuns(owner);
+}
+
 int Files::removeStaleTemporaries() {
   int removed = 0;
   std::error_code ec;
   fs::recursive_directory_iterator it(documents_, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-    long long owner = temporaryOwner(it->path().filename().string());
-    if (owner < 0 || owner == ::getpid() || processRuns(owner)) continue;
+    if (!staleTemporaryName(it->path().filename().string())) continue;
     std::error_code rec;
     if (fs::remove(it->path(), rec)) ++removed;
   }

@@ -39,6 +39,8 @@ class Files {
   void setWriteObserver(std::function<void(const std::string&)> fn) { onWrite_ = std::move(fn); }
 
   static bool safeName(const std::string& name);
+  // Whether a file name is that of a temporary file (NAME.tmpPID) whose writer no longer runs.
+  static bool staleTemporaryName(const std::string& fileName);
 
  private:
   std::string resources_;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files.h"
+
 namespace eng {
 
 namespace fs = std::filesystem;
@@ -28,9 +30,15 @@ class FolderLibrary : public PhotoLibrary {
       why = "cannot make the folder " + folder_ + ": " + ec.message();
       return false;
     }
+    // What an add killed half-way in an earlier run left behind goes first.
+    std::error_code dec;
+    for (fs::directory_iterator it(folder_, dec), end; !dec && it != end; it.increment(dec)) {
+      std::error_code rec;
+      if (Files::staleTemporaryName(it->path().filename().string())) fs::remove(it->path(), rec);
+    }
     // Written in full under a temporary name first, then linked in under the first free number:
     // linking never replaces an existing file, so an earlier picture is never overwritten.
-    std::string tmp = folder_ + "/.adding-" + std::to_string(::getpid());
+    std::string tmp = folder_ + "/.adding.tmp" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
       why = "cannot write in " + folder_ + ": " + std::strerror(errno);

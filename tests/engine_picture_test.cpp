@@ -215,6 +215,22 @@ TEST_F(PictureTest, PhotoLibraryAddsNumberedFilesAndNeverOverwrites) {
   EXPECT_EQ(errors(), errs + 1);
 }
 
+// An add killed half-way leaves its temporary file in the library's folder (which may lie outside
+// the documents folder); the next add removes it, but not one of a writer that still runs.
+TEST_F(PictureTest, PhotoLibraryRemovesWhatKilledAddsLeft) {
+  std::string lib = docs.path() + "/photo-library";
+  fs::create_directories(lib);
+  const std::string dead = lib + "/.adding.tmp99999999";
+  const std::string running = lib + "/.adding.tmp" + std::to_string(getppid());
+  std::ofstream(dead) << "half a picture";
+  std::ofstream(running) << "half a picture";
+  box(0, 0, 100, 100, {0, 0, 1, 1});
+  e.capture({0, 0, 50, 50}, true);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(lib + "/photo-0001.png"));
+}
+
 TEST(PhotoFolder, DesktopFolderFollowsTheUserDirsFile) {
   test::TempDir home;
   std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
