@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/data.h"
 #include "app/launch.h"
@@ -61,6 +62,14 @@ class World {
   test::TempDir docs_;
   eng::Engine engine_;
 };
+
+// Every object under a node, bottom first.
+inline void collect(eng::Node n, std::vector<eng::Node>& out) {
+  out.push_back(n);
+  if (n.kind() != eng::NodeKind::Group) return;
+  eng::Group g(n.shared());
+  for (int i = 0; i < g.count(); ++i) collect(g.child(i), out);
+}
 
 inline eng::Point centreOf(const eng::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 

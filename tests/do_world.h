@@ -28,13 +28,7 @@ inline std::string sfx(const std::string& file) { return app::Data::sfxSounds + 
 inline std::string english(const std::string& file) { return app::Data::selectSounds + file; }
 inline std::string asset(const std::string& file) { return app::Data::assets + file; }
 
-// Every object under a node, bottom first.
-inline void collect(eng::Node n, std::vector<eng::Node>& out) {
-  out.push_back(n);
-  if (n.kind() != eng::NodeKind::Group) return;
-  eng::Group g(n.shared());
-  for (int i = 0; i < g.count(); ++i) collect(g.child(i), out);
-}
+using apptest::collect;
 
 inline bool isPicture(const eng::Node& n, const std::string& path) {
   return n.kind() == eng::NodeKind::Picture && eng::Picture(n.shared()).path() == path;

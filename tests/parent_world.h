@@ -22,13 +22,7 @@ namespace parenttest {
 inline std::string sfx(const std::string& file) { return app::Data::sfxSounds + file; }
 inline std::string asset(const std::string& file) { return app::Data::assets + file; }
 
-// Every object under a node, bottom first.
-inline void collect(eng::Node n, std::vector<eng::Node>& out) {
-  out.push_back(n);
-  if (n.kind() != eng::NodeKind::Group) return;
-  eng::Group g(n.shared());
-  for (int i = 0; i < g.count(); ++i) collect(g.child(i), out);
-}
+using apptest::collect;
 
 class ParentWorld {
  public:
