@@ -280,8 +280,11 @@ bool Engine::savePng(const Image& image, const std::string& name) {
     error("cannot write " + name + ": PNG encoding failed");
     return false;
   }
+  const bool existed = files_.canOpen(name, Dir::Documents);
   if (!files_.writeBytes(name, png.data(), png.size())) {
-    error("cannot write " + name + " in the documents directory; any earlier file is kept");
+    // Not an error of the app: a full or read-only disk. The caller goes on.
+    console("cannot write " + name + " in the documents directory; " +
+            (existed ? "the earlier file keeps its old content" : "nothing was written"));
     return false;
   }
   return true;
@@ -296,8 +299,12 @@ bool Engine::addToPhotoLibrary(const Image& image) {
     png = encodePng(w, h, rgba);
     why = "PNG encoding failed";
   }
-  if (png.empty() || !photos_->add(png, name, why)) {
+  if (png.empty()) {
     error("cannot add the picture to the photo library: " + why);
+    return false;
+  }
+  if (!photos_->add(png, name, why)) {
+    console("cannot add the picture to the photo library: " + why);
     return false;
   }
   trace_.add(now(), "photo-library add " + name);

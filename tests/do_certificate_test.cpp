@@ -320,8 +320,9 @@ TEST(Certificate, SavedAgainAndAFailedWrite) {
     w.e.advance(1);
   }
   EXPECT_EQ(dotest::contentOf(w.documents() + "/certificate.png"), "the old certificate");
-  const std::vector<std::string> errors = test::traceOf(w.e, "error");
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("certificate.png"), std::string::npos);
+  EXPECT_TRUE(test::traceOf(w.e, "error").empty());
+  const std::vector<std::string> lines = test::traceOf(w.e, "console cannot write");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("certificate.png"), std::string::npos);
   EXPECT_EQ(w.at("scene show menu", tapAt), tapAt);
 }

@@ -458,8 +458,9 @@ TEST(DoDragSave, AFailedWriteKeepsTheOldPhoto) {
     w.e.advance(1);
   }
   EXPECT_EQ(dotest::contentOf(w.documents() + "/photo.png"), "the old picture");
-  const std::vector<std::string> errors = test::traceOf(w.e, "error");
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("photo.png"), std::string::npos);
+  EXPECT_TRUE(test::traceOf(w.e, "error").empty());
+  const std::vector<std::string> lines = test::traceOf(w.e, "console cannot write");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("photo.png"), std::string::npos);
   EXPECT_EQ(w.at("scene show quizIntro"), tapAt);
 }

@@ -166,7 +166,8 @@ TEST_F(PictureTest, SavePngWritesAtomicallyAndKeepsTheOldFileOnFailure) {
   fs::create_directory(blocker);
   int errs = errors();
   EXPECT_FALSE(e.savePng(solid(3, 3, kRed), "photo.png"));
-  EXPECT_EQ(errors(), errs + 1);
+  EXPECT_EQ(errors(), errs);
+  EXPECT_EQ(test::traceOf(e, "console cannot write photo.png").size(), 1u);
   EXPECT_EQ(fs::file_size(docs.path() + "/photo.png"), before);
   EXPECT_EQ(test::traceOf(e, "file write").size(), 1u);
   fs::remove(blocker);
@@ -206,13 +207,14 @@ TEST_F(PictureTest, PhotoLibraryAddsNumberedFilesAndNeverOverwrites) {
   EXPECT_EQ(s->w, 50);
   SDL_FreeSurface(s);
 
-  // A library that cannot be written: one error line, the capture still comes back.
+  // A library that cannot be written: one console line, the capture still comes back.
   fs::remove_all(lib);
   std::ofstream(lib) << "a file where the folder should be";
   int errs = errors();
   Image shot = e.capture({0, 0, 10, 10}, true);
   EXPECT_FALSE(shot.empty());
-  EXPECT_EQ(errors(), errs + 1);
+  EXPECT_EQ(errors(), errs);
+  EXPECT_EQ(test::traceOf(e, "console cannot add the picture to the photo library").size(), 1u);
 }
 
 // An add killed half-way leaves its temporary file in the library's folder (which may lie outside
