@@ -88,8 +88,8 @@ class Engine {
   Ms now() const { return loop_.now(); }
 
   // A vertical scroll view in `parent` (see scroll.h).
-  ScrollView scrollView(Group parent, const ScrollSpec& spec) {
-    return makeScrollView(*input_, *display_, parent, spec);
+  ScrollView scrollView(Group parent, const ScrollArea& area) {
+    return makeScrollView(*input_, *display_, parent, area);
   }
 
   // A new picture of the content rectangle `area` as the display tree stands now (what a handler

@@ -21,26 +21,26 @@ float rangeOf(const detail::ScrollState& s) {
     Rect b = Node(c).localBounds();
     bottom = std::max(bottom, b.bottom());
   }
-  return std::max(0.f, s.spec.padTop + bottom + s.spec.padBottom - s.spec.height);
+  return std::max(0.f, s.area.padTop + bottom + s.area.padBottom - s.area.height);
 }
 
 void place(detail::ScrollState& s, float offset) {
   s.offset = std::clamp(offset, 0.f, rangeOf(s));
-  if (auto page = s.page.lock()) page->y = s.spec.padTop - s.offset;
+  if (auto page = s.page.lock()) page->y = s.area.padTop - s.offset;
 }
 
 }  // namespace
 
-ScrollView makeScrollView(Input& input, Display& display, Group parent, const ScrollSpec& spec) {
+ScrollView makeScrollView(Input& input, Display& display, Group parent, const ScrollArea& area) {
   Group view = display.group(parent);
-  view.setPosition(spec.left, spec.top);
-  view.setClip(Rect{0, 0, spec.width, spec.height});
+  view.setPosition(area.left, area.top);
+  view.setClip(Rect{0, 0, area.width, area.height});
   view.setProbeName("scroll");
   Group page = display.group(view);
   auto* v = view.impl();
   v->inner = page.impl();
   v->scroll = std::make_shared<detail::ScrollState>();
-  v->scroll->spec = spec;
+  v->scroll->area = area;
   v->scroll->page = page.shared();
   place(*v->scroll, 0);
   Input* in = &input;

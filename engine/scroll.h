@@ -17,7 +17,7 @@
 
 namespace eng {
 
-struct ScrollSpec {
+struct ScrollArea {
   float left = 0;
   float top = 0;
   float width = 0;
@@ -38,11 +38,11 @@ class ScrollView : public Group {
   void scrollTo(float y);
 };
 
-ScrollView makeScrollView(Input& input, Display& display, Group parent, const ScrollSpec& spec);
+ScrollView makeScrollView(Input& input, Display& display, Group parent, const ScrollArea& area);
 
 namespace detail {
 struct ScrollState {
-  ScrollSpec spec;
+  ScrollArea area;
   float offset = 0;  // scrolled distance, 0 at the top
   float dragStartOffset = 0;
   bool dragging = false;

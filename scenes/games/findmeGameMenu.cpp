@@ -12,7 +12,7 @@ void writeFindMeSettings(const games::LevelRow& row) {
   app::data.time = kFindMeSeconds;
 }
 
-const games::LevelMenuSpec kFindMeMenu = {
+const games::LevelMenuSetup kFindMeMenu = {
     "findmegamebg.jpg", "findmegametitle.png", true, "findme_text.png", &app::Data::findMeGameOverlayFlag,
     "findmeGame",       writeFindMeSettings,
 };

@@ -79,7 +79,7 @@ const app::ByClass<BoxLayout>& boxLayouts() {
 
 }  // namespace
 
-GameScene::GameScene(GameSpec spec) : SceneBase(app::SceneRelease::phaseSplitRelease), spec_(std::move(spec)) {}
+GameScene::GameScene(GameSetup setup) : SceneBase(app::SceneRelease::phaseSplitRelease), setup_(std::move(setup)) {}
 
 int GameScene::level() { return std::clamp(app::data.level, 1, kLevels); }
 
@@ -88,14 +88,14 @@ void GameScene::buildFrame(eng::Group view, const std::function<void()>& underBa
   clockTimerList.clear();
   score_ = 0;
 
-  levelRecords = app::fetchData(spec_.bestScoreFile, eng::Dir::Documents);
+  levelRecords = app::fetchData(setup_.bestScoreFile, eng::Dir::Documents);
   app::data.highScore = recordedBest(levelRecords, level());
 
   e.audio().load(Data::sfxSounds + kMusic);
   if (!app::data.soundFlag) playSound(Data::sfxSounds + kMusic, true);
-  for (const char* s : spec_.sounds) e.audio().load(Data::sfxSounds + s);
+  for (const char* s : setup_.sounds) e.audio().load(Data::sfxSounds + s);
 
-  eng::Picture background = app::centredPicture(view, Data::assets + spec_.background, app::BW, app::BH);
+  eng::Picture background = app::centredPicture(view, Data::assets + setup_.background, app::BW, app::BH);
   background.setName("background");
   app::inputBlocker(background);
 
@@ -117,7 +117,7 @@ void GameScene::buildFrame(eng::Group view, const std::function<void()>& underBa
     if (inert() || busyFlag) return true;
     busyFlag = true;
     saveBestScore();
-    app::switchToScene(spec_.levelMenu);
+    app::switchToScene(setup_.levelMenu);
     return true;
   });
 }
@@ -165,7 +165,7 @@ void GameScene::saveBestScore() {
   const int best = app::data.highScore.value_or(0);
   if (score_ > best) app::data.highScore = score_;
   storeBest(levelRecords, level(), app::data.highScore.value_or(0));
-  app::saveData(levelRecords, spec_.bestScoreFile);
+  app::saveData(levelRecords, setup_.bestScoreFile);
 }
 
 eng::Group GameScene::resultBox(const std::string& buttonPicture, std::function<void()> action) {

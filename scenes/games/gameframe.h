@@ -36,7 +36,7 @@ void storeBest(eng::Json& records, int level, int best);
 
 // ---- the game scene -------------------------------------------------------------------------
 
-struct GameSpec {
+struct GameSetup {
   const char* bestScoreFile;  // in the documents folder, e.g. "mGame.json"
   const char* background;     // picture of data.assets, stretched over the screen
   const char* levelMenu;      // the scene the back arrow returns to
@@ -45,7 +45,7 @@ struct GameSpec {
 
 class GameScene : public app::SceneBase {
  public:
-  explicit GameScene(GameSpec spec);
+  explicit GameScene(GameSetup setup);
 
   // Read access for tests and helpers.
   int score() const { return score_; }
@@ -96,7 +96,7 @@ class GameScene : public app::SceneBase {
  private:
   eng::Text barText(eng::Group view, const std::string& name, const std::string& text, float anchorX, float x);
 
-  GameSpec spec_;
+  GameSetup setup_;
   eng::Box band_;
   eng::Text levelText_;
   eng::Text scoreText_;

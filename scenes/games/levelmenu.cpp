@@ -53,7 +53,7 @@ void LevelMenu::build(eng::Group) {
   e.audio().load(kMusic);
   e.audio().load(Data::sfxSounds + kClick);
 
-  app::centredPicture(contentGroup, Data::assets + spec_.background, app::BW, app::BH).setName("background");
+  app::centredPicture(contentGroup, Data::assets + setup_.background, app::BW, app::BH).setName("background");
 
   on_ = switchPicture(contentGroup, "mgamesoundonbtn.png", "ON");
   off_ = switchPicture(contentGroup, "mgamesoundoffbtn.png", "OFF");
@@ -74,10 +74,10 @@ void LevelMenu::build(eng::Group) {
   });
 
   const TitlePlace& place = app::byClass(titlePlaces());
-  eng::Picture title = app::loadRetinaGraphicPng(Data::assets + spec_.title);
+  eng::Picture title = app::loadRetinaGraphicPng(Data::assets + setup_.title);
   title.setName("title");
   title.setScale(place.scale.x, place.scale.y);
-  if (spec_.titleOnBottom) {
+  if (setup_.titleOnBottom) {
     title.setAnchor(0, 1);
     title.setPosition(place.x, app::centerY + app::BH / 2);
   } else {
@@ -107,8 +107,8 @@ void LevelMenu::build(eng::Group) {
   else
     setMusic(false);
 
-  if (app::data.*spec_.firstVisit) {
-    app::data.*spec_.firstVisit = false;
+  if (app::data.*setup_.firstVisit) {
+    app::data.*setup_.firstVisit = false;
     showInstructionsCard();
   }
 }
@@ -130,8 +130,8 @@ void LevelMenu::levelTap(eng::Node button) {
   const LevelRow& row = levelRow(button.name());
   // A click that cannot be played still leads to the game.
   playSound(Data::sfxSounds + kClick, false, [this, &row](bool) {
-    spec_.writeSettings(row);
-    leave(spec_.game);
+    setup_.writeSettings(row);
+    leave(setup_.game);
   });
 }
 
@@ -142,7 +142,7 @@ void LevelMenu::showInstructionsCard() {
   shade.setFill(eng::Color{0, 0, 0, 1});
   shade.setAlpha(0.5f);
   shade.setPosition(app::centerX, app::centerY);
-  eng::Picture text = app::loadRetinaGraphicPng(Data::assets + spec_.card);
+  eng::Picture text = app::loadRetinaGraphicPng(Data::assets + setup_.card);
   app::scalingObject(text);
   text.setPosition(app::centerX, app::centerY);
   card.insert(text);

@@ -2,7 +2,7 @@
 // the title with the three level buttons beside it, the menu music and, on the first visit in a
 // run, the instructions card. A level button dims, clicks and, when the click ends, writes its
 // level's settings into `data` and switches to the game. The two menus differ only by the
-// LevelMenuSpec they are given.
+// LevelMenuSetup they are given.
 #pragma once
 
 #include <array>
@@ -34,7 +34,7 @@ inline constexpr std::array<LevelRow, 3> kLevelRows = {{
 // The row of a button's name: "Easy" and "Medium" are theirs, any other name is the hard level.
 const LevelRow& levelRow(const std::string& name);
 
-struct LevelMenuSpec {
+struct LevelMenuSetup {
   const char* background;   // of data.assets, stretched over the screen
   const char* title;        // of data.assets
   bool titleOnBottom;       // the title's bottom on the screen's bottom (else centred on centerY)
@@ -46,7 +46,7 @@ struct LevelMenuSpec {
 
 class LevelMenu : public app::SceneBase {
  public:
-  explicit LevelMenu(const LevelMenuSpec& spec) : spec_(spec) {}
+  explicit LevelMenu(const LevelMenuSetup& setup) : setup_(setup) {}
 
  protected:
   void build(eng::Group view) override;
@@ -56,7 +56,7 @@ class LevelMenu : public app::SceneBase {
   void setMusic(bool off);
   void showInstructionsCard();
 
-  const LevelMenuSpec& spec_;
+  const LevelMenuSetup& setup_;
   eng::PlayHandle music_;
   eng::Picture on_;
   eng::Picture off_;

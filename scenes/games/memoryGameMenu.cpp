@@ -13,7 +13,7 @@ void writeMemorySettings(const games::LevelRow& row) {
   app::data.coverImg = row.coverImg;
 }
 
-const games::LevelMenuSpec kMemoryMenu = {
+const games::LevelMenuSetup kMemoryMenu = {
     "mgamebg.jpg", "mgametitle.png", false, "mgame_text.png", &app::Data::mGameOverlayFlag, "memoryGame",
     writeMemorySettings,
 };

@@ -58,13 +58,13 @@ class Articles : public parentarea::Overlay {
     }
     eng::Picture back = backButton();
 
-    eng::ScrollSpec spec;
-    spec.top = back.contentBounds().bottom();
-    spec.width = app::W;
-    spec.height = app::H;
-    spec.padTop = 5;
-    spec.padBottom = 150;
-    const eng::ScrollView page = eng::engine().scrollView(contentGroup, spec);
+    eng::ScrollArea area;
+    area.top = back.contentBounds().bottom();
+    area.width = app::W;
+    area.height = app::H;
+    area.padTop = 5;
+    area.padBottom = 150;
+    const eng::ScrollView page = eng::engine().scrollView(contentGroup, area);
     addExtra(page);
 
     float top = 0;

@@ -83,12 +83,12 @@ class Parent : public app::SceneBase {
     eng::engine().audio().load(app::Data::sfxSounds + "click.mp3");
     app::centredPicture(contentGroup, asset("background.jpg"), app::BW, app::BH);
 
-    eng::ScrollSpec spec;
-    spec.width = app::W;
-    spec.height = app::H;
-    spec.padTop = kTopPadding;
-    spec.padBottom = kBottomPadding;
-    const eng::ScrollView page = eng::engine().scrollView(contentGroup, spec);
+    eng::ScrollArea area;
+    area.width = app::W;
+    area.height = app::H;
+    area.padTop = kTopPadding;
+    area.padBottom = kBottomPadding;
+    const eng::ScrollView page = eng::engine().scrollView(contentGroup, area);
     addExtra(page);
 
     eng::Picture home = app::homeButton(contentGroup);
