@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "offscreen.h"
 #include "capture.h"
 #include "engine/engine.h"
 #include "engine/render.h"
@@ -84,12 +85,10 @@ void ScrollViewFrame(benchmark::State& state) {
   eng::Engine& e = *b.e;
   eng::ScrollView view = buildPage(e);
   const eng::StageMetrics& stage = e.stage();
-  SDL_Surface* target =
-      SDL_CreateRGBSurfaceWithFormat(0, stage.screenWidth, stage.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  bench::Offscreen screen(stage);
+  SDL_Renderer* r = screen.renderer;
   if (!r) {
     state.SkipWithError("no software renderer");
-    if (target) SDL_FreeSurface(target);
     return;
   }
   {
@@ -136,8 +135,6 @@ void ScrollViewFrame(benchmark::State& state) {
     for (auto& [image, t] : textures)
       if (t) SDL_DestroyTexture(t);
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
 }
 BENCHMARK(ScrollViewFrame)->Unit(benchmark::kMillisecond);
 

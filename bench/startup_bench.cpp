@@ -17,6 +17,7 @@
 
 #include "app/data.h"
 #include "bench_clock.h"
+#include "offscreen.h"
 #include "app/launch.h"
 #include "app/startup.h"
 #include "engine/engine.h"
@@ -150,12 +151,10 @@ void MenuFrame(benchmark::State& state) {
   e.advanceTo(menuTime(e) + 1791);  // after the entrance
 
   const eng::StageMetrics& stage = e.stage();
-  SDL_Surface* target =
-      SDL_CreateRGBSurfaceWithFormat(0, stage.screenWidth, stage.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  bench::Offscreen screen(stage);
+  SDL_Renderer* r = screen.renderer;
   if (!r) {
     state.SkipWithError("no software renderer");
-    if (target) SDL_FreeSurface(target);
     return;
   }
   {
@@ -193,8 +192,6 @@ void MenuFrame(benchmark::State& state) {
     for (auto& [image, t] : textures)
       if (t) SDL_DestroyTexture(t);
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
 }
 BENCHMARK(MenuFrame)->Unit(benchmark::kMillisecond);
 

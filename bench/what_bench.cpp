@@ -18,6 +18,7 @@
 #include "app/scene.h"
 #include "app/sheets.h"
 #include "capture.h"
+#include "offscreen.h"
 #include "engine/engine.h"
 #include "engine/render.h"
 
@@ -60,19 +61,7 @@ class World {
   eng::Engine engine_;
 };
 
-// An offscreen software renderer of the stage's screen size.
-struct Offscreen {
-  explicit Offscreen(const eng::StageMetrics& stage) {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, stage.screenWidth, stage.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-  }
-  ~Offscreen() {
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (surface) SDL_FreeSurface(surface);
-  }
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* renderer = nullptr;
-};
+using bench::Offscreen;
 
 // One textured rectangle of a frame, as bare SDL draws it.
 struct Quad {
