@@ -71,6 +71,13 @@ inline void collect(eng::Node n, std::vector<eng::Node>& out) {
   for (int i = 0; i < g.count(); ++i) collect(g.child(i), out);
 }
 
+// Replaces a scene by a silent stand-in, so that a road ends at its switch.
+inline void standIn(eng::Engine& e, const std::string& name);
+
+// The app's scenes and shared sheets, with a silent stand-in for the main menu: a section's roads
+// start from any of its scenes and end where they go home.
+inline void installSection(eng::Engine& e);
+
 inline eng::Point centreOf(const eng::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 // The drawn part of a sprite's current frame, in content units.
@@ -139,5 +146,15 @@ class SceneWorld : public ::testing::Test {
   std::string current() { return e.scenes().displayName(e.scenes().current()); }
   void tapAt(eng::Point p) { e.tap(p.x, p.y); }
 };
+
+inline void standIn(eng::Engine& e, const std::string& name) {
+  app::addScene(e.scenes(), name, [] { return std::make_unique<Probe>(Probe::Build{}); });
+}
+
+inline void installSection(eng::Engine& e) {
+  app::buildSharedSheets();
+  app::installScenes();
+  standIn(e, "menu");
+}
 
 }  // namespace apptest

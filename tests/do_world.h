@@ -102,9 +102,7 @@ class DoWorld {
  public:
   explicit DoWorld(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir())
       : world_(d, [resources](eng::EngineOptions& o) { o.resources = resources; }), e(world_.engine()) {
-    app::buildSharedSheets();
-    app::installScenes();
-    app::addScene(e.scenes(), "menu", [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
+    apptest::installSection(e);
   }
 
   void go(const std::string& name) {

@@ -18,24 +18,14 @@ namespace howtest {
 inline std::string english(const std::string& file) { return app::Data::selectSounds + file; }
 inline std::string sfx(const std::string& file) { return app::Data::sfxSounds + file; }
 
-inline void collect(eng::Node n, std::vector<eng::Node>& out) {
-  out.push_back(n);
-  if (n.kind() != eng::NodeKind::Group) return;
-  eng::Group g(n.shared());
-  for (int i = 0; i < g.count(); ++i) collect(g.child(i), out);
-}
+using apptest::collect;
 
 class HowRun {
  public:
   // An app world on that device, with the generated resources or those of another folder.
   explicit HowRun(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir())
-      : engine_(options(docs_.path(), d, resources)), e(engine_) {
-    app::configureLaunch(e);
-    app::resetData();
-    app::setStageMetrics(e.stage());
-    app::buildSharedSheets();
-    app::installScenes();
-    app::addScene(e.scenes(), "menu", [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
+      : world_(d, [resources](eng::EngineOptions& o) { o.resources = resources; }), e(world_.engine()) {
+    apptest::installSection(e);
   }
 
   void go(const std::string& name) {
@@ -114,13 +104,7 @@ class HowRun {
   }
 
  private:
-  static eng::EngineOptions options(const std::string& docs, const apptest::Device& d, const std::string& resources) {
-    eng::EngineOptions o = test::headlessOptions(docs, d.model, d.pixelW, d.pixelH);
-    o.resources = resources;
-    return o;
-  }
-  test::TempDir docs_;
-  eng::Engine engine_;
+  apptest::World world_;
 
  public:
   eng::Engine& e;

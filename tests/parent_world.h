@@ -29,14 +29,10 @@ class ParentWorld {
   explicit ParentWorld(const apptest::Device& d = apptest::devices()[0],
                        const std::function<void(eng::EngineOptions&)>& options = {})
       : world_(d, options), e(world_.engine()) {
-    app::buildSharedSheets();
-    app::installScenes();
-    app::addScene(e.scenes(), "menu", [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
+    apptest::installSection(e);
   }
   // Replaces a scene by a silent stand-in, so that a road ends at its switch.
-  void standIn(const std::string& name) {
-    app::addScene(e.scenes(), name, [] { return std::make_unique<apptest::Probe>(apptest::Probe::Build{}); });
-  }
+  void standIn(const std::string& name) { apptest::standIn(e, name); }
 
   void go(const std::string& name) {
     e.start([&] { app::switchToScene(name); });
