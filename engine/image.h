@@ -55,6 +55,8 @@ class Image {
   float contentWidth() const { return data_ ? float(data_->width) / data_->density : 0; }
   float contentHeight() const { return data_ ? float(data_->height) / data_->density : 0; }
 
+  // The number of an in-memory image, never reused within a run; 0 for a file image.
+  std::uint64_t serial() const { return data_ ? data_->serial : 0; }
   // Identity for caches: the path for a file image, the shared pixels for one in memory.
   std::string key() const {
     if (!data_) return "";

@@ -58,8 +58,10 @@ std::uint64_t frameSignature(const Display& display) {
     mix(&n.width, sizeof n.width);
     mix(&n.height, sizeof n.height);
     mix(&n.color, sizeof n.color);
-    std::string image = n.image.key();
-    mix(image.data(), image.size());
+    const std::string& file = n.image.path();
+    const std::uint64_t memory = n.image.serial();
+    mix(file.data(), file.size());
+    mix(&memory, sizeof memory);
     if (clip) mix(clip, sizeof *clip);
     mix(n.text.data(), n.text.size());
     if (n.kind == NodeKind::Sprite) {
