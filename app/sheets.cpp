@@ -29,8 +29,12 @@ bool g_built = false;
 
 }  // namespace
 
+namespace {
+std::string descriptorOf(const std::string& name) { return Data::sprites + "." + name; }
+}  // namespace
+
 eng::SheetRef buildSheet(const std::string& name) {
-  return eng::engine().loadSheet(Data::sprites + "." + name, Data::sprites + "/" + name + ".png");
+  return eng::engine().loadSheet(descriptorOf(name), Data::sprites + "/" + name + ".png");
 }
 
 const std::vector<SharedSheetSpec>& sharedSheetTable() {
@@ -98,6 +102,12 @@ void buildSharedSheets() {
 }
 
 bool sharedSheetsBuilt() { return g_built; }
+
+void prefetchSharedSheets() {
+  std::vector<std::string> names;
+  for (const SharedSheetSpec& row : sharedSheetTable()) names.push_back(descriptorOf(row.descriptor));
+  eng::engine().prefetchSheets(names);
+}
 
 const SharedSheet& sharedSheet(std::string_view sheetName) {
   static const SharedSheet none{};

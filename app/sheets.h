@@ -36,6 +36,8 @@ struct SharedSheet {
 // of the run (start-up calls it once; a second call builds them afresh for the current engine).
 void buildSharedSheets();
 bool sharedSheetsBuilt();
+// Has the shared sheets' descriptors read ahead, while the loading screen shows.
+void prefetchSharedSheets();
 
 // The shared sheet of that sheet name ("nextSheet", "howFive_handSheet", ...). An unknown name, or
 // one asked for before the sheets are built, is reported and gives an empty sheet.

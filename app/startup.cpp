@@ -72,6 +72,7 @@ void startUp(eng::Engine& engine) {
     // Every scene is known to the scene manager before the first switch.
     installScenes();
     buildLoadingScreen(engine);
+    prefetchSharedSheets();
     g_startup.timers.push_back(engine.timers().after(kPreparationDelay, preparationStep));
   });
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 
 #include "png.h"
 #include "render.h"
@@ -155,22 +156,47 @@ void Engine::configure(const LaunchConfig& config) {
                       std::min(stage_.scaleX, stage_.scaleY) >= config.variantFromScale);
 }
 
-SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string& imagePath) {
+Engine::Descriptor Engine::readDescriptor(const std::string& descriptorName) const {
   std::string file = descriptorName;
   for (char& c : file)
     if (c == '.') c = '/';
   file += ".json";
+  Descriptor d;
   auto text = files_.read(file, Dir::Resources);
   if (!text) {
-    error("sheet " + descriptorName + ": descriptor " + file + " is missing");
+    d.why = "descriptor " + file + " is missing";
+    return d;
+  }
+  d.sheet = parseSheetDescriptor(*text, d.why);
+  return d;
+}
+
+void Engine::prefetchSheets(const std::vector<std::string>& descriptorNames) {
+  if (!decoder_) return;
+  if (descriptorsAhead_.valid()) descriptorsRead_.merge(descriptorsAhead_.get());
+  descriptorsAhead_ = std::async(std::launch::async, [this, descriptorNames] {
+    std::map<std::string, Descriptor> read;
+    for (const std::string& name : descriptorNames) read.emplace(name, readDescriptor(name));
+    return read;
+  });
+}
+
+Engine::Descriptor Engine::takeDescriptor(const std::string& descriptorName) {
+  if (descriptorsAhead_.valid()) descriptorsRead_.merge(descriptorsAhead_.get());
+  auto it = descriptorsRead_.find(descriptorName);
+  if (it == descriptorsRead_.end()) return readDescriptor(descriptorName);
+  Descriptor d = std::move(it->second);
+  descriptorsRead_.erase(it);
+  return d;
+}
+
+SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string& imagePath) {
+  Descriptor d = takeDescriptor(descriptorName);
+  if (!d.sheet) {
+    error("sheet " + descriptorName + ": " + d.why);
     return nullptr;
   }
-  std::string why;
-  auto sheet = parseSheetDescriptor(*text, why);
-  if (!sheet) {
-    error("sheet " + descriptorName + ": " + why);
-    return nullptr;
-  }
+  std::optional<ImageSheet>& sheet = d.sheet;
   Size img = images_->size(imagePath);
   if (img.width == 0) {
     error("sheet " + descriptorName + ": image " + imagePath + " is missing");

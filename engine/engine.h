@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio.h"
@@ -112,6 +114,10 @@ class Engine {
   // resources) and the sheet image. On failure an error names
   // the sheet and nullptr comes back; a sprite of no sheet draws nothing and takes no taps.
   SheetRef loadSheet(const std::string& descriptorName, const std::string& imagePath);
+  // Windowed runs: reads and checks these descriptors on another thread meanwhile, so that
+  // building their sheets later does not wait for the files. A headless run reads each one when
+  // its sheet is built; the sheets and their error lines are the same either way.
+  void prefetchSheets(const std::vector<std::string>& descriptorNames);
 
   // The app's own console trace line, and errors.
   void console(const std::string& text);
@@ -171,6 +177,16 @@ class Engine {
   bool quit_ = false;
   // Windowed runs: pictures are decoded on these workers as soon as something names them.
   std::unique_ptr<PictureDecoder> decoder_;
+  // A descriptor as read from its file: the frames, or why they are not a sheet.
+  struct Descriptor {
+    std::optional<ImageSheet> sheet;
+    std::string why;
+  };
+  Descriptor readDescriptor(const std::string& descriptorName) const;
+  Descriptor takeDescriptor(const std::string& descriptorName);
+  // Descriptors being read ahead, and those read and not yet built.
+  std::future<std::map<std::string, Descriptor>> descriptorsAhead_;
+  std::map<std::string, Descriptor> descriptorsRead_;
   // Every sheet built, while anything holds it: its picture stays decoded meanwhile.
   std::vector<std::weak_ptr<const ImageSheet>> sheets_;
   bool releaseDue_ = false;  // a scene went: textures nothing uses any more can go

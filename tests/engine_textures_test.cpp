@@ -209,3 +209,34 @@ TEST_F(WindowTextures, CaptureUsesTheTexturesHeldAndMatchesTheHeadlessOne) {
   }
   EXPECT_LE(worst, 2);
 }
+
+// Descriptors read ahead in a window build the same sheets, with the same error lines, as those a
+// headless run reads when it builds them, one built twice included.
+TEST(SheetsReadAhead, BuildWhatAndReportAsReadingThenWould) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  test::ResourcesCopy resources({{"sprites/nextanim.json", std::nullopt}, {"sprites/backanim.json", "{\"sheet\":"}});
+  const std::vector<std::string> names = {"sprites.homeanim", "sprites.nextanim", "sprites.backanim", "sprites.homeanim"};
+  std::vector<std::string> seen[2];
+  for (bool headless : {true, false}) {
+    test::TempDir docs;
+    EngineOptions o = test::headlessOptions(docs.path());
+    o.resources = resources.path();
+    o.headless = headless;
+    Engine e(o);
+    e.prefetchSheets({"sprites.homeanim", "sprites.nextanim", "sprites.backanim"});
+    std::vector<std::string>& out = seen[headless ? 0 : 1];
+    for (const std::string& name : names) {
+      std::string image = "sprites/" + name.substr(name.find('.') + 1) + ".png";
+      SheetRef s = e.loadSheet(name, image);
+      out.push_back(name + ": " + (s ? std::to_string(s->frames.size()) + " frames" : "none"));
+    }
+    for (const std::string& line : test::traceOf(e, "error")) out.push_back(line);
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0][0], seen[0][3]);
+  EXPECT_EQ(seen[0][1], "sprites.nextanim: none");
+  EXPECT_EQ(seen[0][2], "sprites.backanim: none");
+  ASSERT_EQ(seen[0].size(), 6u);
+  EXPECT_NE(seen[0][4].find("sheet sprites.nextanim: descriptor sprites/nextanim.json is missing"), std::string::npos);
+  EXPECT_NE(seen[0][5].find("sheet sprites.backanim: descriptor is not JSON"), std::string::npos);
+}

@@ -24,6 +24,7 @@ bool openMixer(const char* driver, std::string& error) {
   Mix_Init(MIX_INIT_MP3);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     error = Mix_GetError();
+    Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -102,9 +103,12 @@ class MixerAudio final : public AudioBackend {
     Mix_AllocateChannels(kChannels);
     instance_ = this;
     Mix_ChannelFinished(&MixerAudio::onFinished);
+    open_ = true;
     return true;
   }
+  // A mixer that did not open has nothing to halt or close.
   ~MixerAudio() override {
+    if (!open_) return;
     Mix_ChannelFinished(nullptr);
     Mix_HaltChannel(-1);
     instance_ = nullptr;
@@ -197,6 +201,7 @@ class MixerAudio final : public AudioBackend {
   }
 
  private:
+  bool open_ = false;
   struct Pending {
     int sound;
     bool loop;

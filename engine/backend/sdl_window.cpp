@@ -36,6 +36,9 @@ SDL_Renderer* makeRenderer(SDL_Window* window) {
   if (r && softwareGl(r)) {
     SDL_DestroyRenderer(r);
     r = nullptr;
+    // The software renderer's picture then goes to the window directly, not through a texture
+    // of that same software GL stack.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   return r;
