@@ -134,7 +134,9 @@ TEST_P(HowChain, ButtonsHiddenUntilTheRevealThenEachLeadsOnWithOneClick) {
         EXPECT_FALSE(arrow.hasTap());
       }
       EXPECT_EQ(static_cast<bool>(r.home()), c.home != LessonCase::none);
-      if (r.home()) EXPECT_EQ(r.home().visible(), c.home == LessonCase::atOnce);
+      if (r.home()) {
+        EXPECT_EQ(r.home().visible(), c.home == LessonCase::atOnce);
+      }
 
       c.reveal(r);
       EXPECT_EQ(r.current(), c.scene);
@@ -144,7 +146,9 @@ TEST_P(HowChain, ButtonsHiddenUntilTheRevealThenEachLeadsOnWithOneClick) {
         EXPECT_TRUE(arrow.hasTap());
         EXPECT_TRUE(arrow.playing());
       }
-      if (r.home()) EXPECT_TRUE(r.home().visible());
+      if (r.home()) {
+        EXPECT_TRUE(r.home().visible());
+      }
       EXPECT_EQ(r.countFrom("sound play " + sfx("click.mp3"), 0), 0u);
 
       eng::Node button = exit.button(r);
@@ -165,8 +169,8 @@ TEST_P(HowChain, ButtonsHiddenUntilTheRevealThenEachLeadsOnWithOneClick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, HowChain, ::testing::Range<std::size_t>(0, lessons().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                           return std::string(lessons()[info.param].scene);
+                         [](const ::testing::TestParamInfo<std::size_t>& lesson) {
+                           return std::string(lessons()[lesson.param].scene);
                          });
 
 // howOne: the title slides in while its narration plays; no button before that narration ends;

@@ -283,7 +283,9 @@ TEST(HowThree, PushedPicturesStayOnScreenAndTheHandFadesAtTheFirstTouch) {
       EXPECT_TRUE(onScreen({p.x(), p.y()})) << k << " at " << p.x() << ", " << p.y();
       const eng::Point v = r.e.physics().linearVelocity(p);
       EXPECT_LT(std::hypot(v.x, v.y), 1.0f) << k;
-      if (k == 0) EXPECT_LT(std::hypot(p.x() - before.x, p.y() - before.y), 200) << "a short distance";
+      if (k == 0) {
+        EXPECT_LT(std::hypot(p.x() - before.x, p.y() - before.y), 200) << "a short distance";
+      }
     }
   }
 }

@@ -397,7 +397,9 @@ TEST(HowGuards, EarlyRepeatedAndConcurrentTapsDoNothing) {
     g.tap(r);
     EXPECT_EQ(startedAt(r, t), g.starts);
     EXPECT_EQ(r.count("sound play"), before + g.starts.size());
-    if (g.check) EXPECT_TRUE(g.check(r));
+    if (g.check) {
+      EXPECT_TRUE(g.check(r));
+    }
   }
 }
 
