@@ -264,8 +264,7 @@ void Display::spriteEnded(const std::shared_ptr<NodeImpl>& node) {
   s.endEvent = 0;
   s.elapsedBefore = totalTime(s);
   s.state = detail::SpriteState::State::Ended;
-  auto fn = s.onEnded;  // the handler may replace or remove it
-  fn();
+  s.onEnded();
 }
 
 namespace {
@@ -625,10 +624,6 @@ void Group::setClip(Rect r) {
     g->clips = true;
     g->clip = r;
   }
-}
-
-void Group::clearClip() {
-  if (auto* g = impl()) g->clips = false;
 }
 
 const std::string& Picture::path() const {

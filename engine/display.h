@@ -156,7 +156,6 @@ class Group : public Node {
   // coordinates; the group then also has that rectangle as its own area (touches on empty space
   // within it reach the group's listeners).
   void setClip(Rect r);
-  void clearClip();
 };
 
 class Picture : public Node {

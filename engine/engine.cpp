@@ -294,16 +294,22 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   return image;
 }
 
-bool Engine::savePng(const Image& image, const std::string& name) {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgba;
-  if (!images_->pixelsOf(image, w, h, rgba)) {
-    error("cannot write " + name + ": the picture has no pixels");
-    return false;
+std::vector<std::uint8_t> Engine::pngOf(const Image& image, std::string& why) {
+  Image pixels = images_->withPixels(image);
+  if (pixels.empty()) {
+    why = "the picture has no pixels";
+    return {};
   }
-  std::vector<std::uint8_t> png = encodePng(w, h, rgba);
+  std::vector<std::uint8_t> png = encodePng(pixels.width(), pixels.height(), pixels.rgba());
+  if (png.empty()) why = "PNG encoding failed";
+  return png;
+}
+
+bool Engine::savePng(const Image& image, const std::string& name) {
+  std::string why;
+  std::vector<std::uint8_t> png = pngOf(image, why);
   if (png.empty()) {
-    error("cannot write " + name + ": PNG encoding failed");
+    error("cannot write " + name + ": " + why);
     return false;
   }
   const bool existed = files_.canOpen(name, Dir::Documents);
@@ -317,14 +323,8 @@ bool Engine::savePng(const Image& image, const std::string& name) {
 }
 
 bool Engine::addToPhotoLibrary(const Image& image) {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgba;
-  std::string name, why = "the picture has no pixels";
-  std::vector<std::uint8_t> png;
-  if (images_->pixelsOf(image, w, h, rgba)) {
-    png = encodePng(w, h, rgba);
-    why = "PNG encoding failed";
-  }
+  std::string name, why;
+  std::vector<std::uint8_t> png = pngOf(image, why);
   if (png.empty()) {
     error("cannot add the picture to the photo library: " + why);
     return false;

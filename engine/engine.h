@@ -193,6 +193,8 @@ class Engine {
   std::vector<std::string> liveSheetImages();
   // Has a picture file decoded ahead (windowed runs only).
   void prefetch(const std::string& path);
+  // The PNG file of an image (a file image decoded); empty with the reason in `why`.
+  std::vector<std::uint8_t> pngOf(const Image& image, std::string& why);
   struct Window;
   struct WindowDeleter {
     void operator()(Window* w) const;

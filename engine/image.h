@@ -57,13 +57,8 @@ class Image {
 
   // The number of an in-memory image, never reused within a run; 0 for a file image.
   std::uint64_t serial() const { return data_ ? data_->serial : 0; }
-  // Identity for caches: the path for a file image, the shared pixels for one in memory.
-  std::string key() const {
-    if (!data_) return "";
-    if (!inMemory()) return "file:" + data_->path;
-    return "memory:" + std::to_string(data_->serial);
-  }
-  bool operator==(const Image& o) const { return key() == o.key(); }
+  // The same picture: the same file, or the same pixels in memory.
+  bool operator==(const Image& o) const { return path() == o.path() && serial() == o.serial(); }
 
  private:
   struct Data {

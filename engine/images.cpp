@@ -122,7 +122,7 @@ SDL_Surface* Images::decoded(const std::string& path, SDL_Surface* s, const std:
 
 SDL_Surface* Images::take(const std::string& path) {
   // Refused or unreadable pictures are reported once, by their size or their decoding.
-  if (failed_.count(path) || size(path).width == 0) return nullptr;
+  if (!usable(path)) return nullptr;
   std::string why;
   Uint64 t0 = SDL_GetPerformanceCounter();
   SDL_Surface* s = decodeFile(dir_, path, why);
@@ -150,20 +150,9 @@ Image Images::load(const std::string& path) {
   return out;
 }
 
-bool Images::pixelsOf(const Image& image, int& width, int& height, std::vector<std::uint8_t>& rgba) {
-  if (image.empty()) return false;
-  if (image.inMemory()) {
-    width = image.width();
-    height = image.height();
-    rgba = image.rgba();
-    return true;
-  }
-  Image decoded = load(image.path());
-  if (decoded.empty()) return false;
-  width = decoded.width();
-  height = decoded.height();
-  rgba = decoded.rgba();
-  return true;
+Image Images::withPixels(const Image& image) {
+  if (image.empty() || image.inMemory()) return image;
+  return load(image.path());
 }
 
 void Images::setVariant(std::string suffix, bool use) {

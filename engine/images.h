@@ -42,10 +42,12 @@ class Images {
   SDL_Surface* decoded(const std::string& path, SDL_Surface* surface, const std::string& why, double ms);
   // Whether a picture failed to decode in this run.
   bool failed(const std::string& path) const { return failed_.count(path) != 0; }
+  // Whether a picture can be decoded as far as is known: not refused by its header, not failed.
+  bool usable(const std::string& path) { return !failed(path) && size(path).width > 0; }
   // A packaged picture decoded into memory (RGBA); empty when unreadable.
   Image load(const std::string& path);
-  // The pixels of any image as RGBA rows (a file image decoded); false when there are none.
-  bool pixelsOf(const Image& image, int& width, int& height, std::vector<std::uint8_t>& rgba);
+  // The image with its pixels in memory: itself, or its file decoded; empty when there are none.
+  Image withPixels(const Image& image);
 
   // High-resolution variants: where a file with `suffix` before the extension lies beside a
   // picture ("a/b@2x.png" beside "a/b.png"), it is drawn in the picture's place while `use` is on.

@@ -9,16 +9,12 @@ namespace {
 // Calls a listener on behalf of the owner that registered it; false when it is gone.
 bool callTouch(Node target, const TouchEvent& e) {
   auto* n = target.impl();
-  if (!n || !n->touch.live()) return false;
-  auto fn = n->touch;  // the handler may replace its own listener
-  return fn(target, e);
+  return n && n->touch(target, e);
 }
 
 bool callTap(Node target, const TapEvent& e) {
   auto* n = target.impl();
-  if (!n || !n->tap.live()) return false;
-  auto fn = n->tap;
-  return fn(target, e);
+  return n && n->tap(target, e);
 }
 
 // Still on screen and listening: checked again just before each delivery.

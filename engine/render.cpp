@@ -14,15 +14,38 @@
 
 namespace eng {
 
+namespace {
+
+template <typename Map>
+void destroyAll(Map& textures) {
+  for (auto& entry : textures)
+    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
+  textures.clear();
+}
+
+// Drops the textures that the tree drawings since `since` did not show.
+template <typename Map>
+void dropUnshown(Map& textures, std::uint64_t since) {
+  for (auto it = textures.begin(); it != textures.end();) {
+    if (it->second.lastTree >= since) {
+      ++it;
+      continue;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    it = textures.erase(it);
+  }
+}
+
+}  // namespace
+
 Painter::~Painter() {
-  for (auto& [k, t] : textures_)
-    if (t.texture) SDL_DestroyTexture(t.texture);
-  for (auto& [k, t] : texts_)
-    if (t.first.texture) SDL_DestroyTexture(t.first.texture);
+  destroyAll(files_);
+  destroyAll(memory_);
+  destroyAll(texts_);
   for (auto& [file, s] : incoming_) SDL_FreeSurface(s);
 }
 
-Painter::Tex& Painter::make(const std::string& key, SDL_Surface* s) {
+Painter::Tex Painter::made(SDL_Surface* s) {
   Tex t;
   // The decoded pixels are needed only to make the texture; they go at once.
   if (s) {
@@ -32,7 +55,13 @@ Painter::Tex& Painter::make(const std::string& key, SDL_Surface* s) {
     t.height = s->h;
     SDL_FreeSurface(s);
   }
-  auto [it, added] = textures_.emplace(key, t);
+  return t;
+}
+
+template <typename Map, typename Key>
+Painter::Tex& Painter::add(Map& textures, const Key& key, SDL_Surface* s) {
+  Tex t = made(s);
+  auto [it, added] = textures.emplace(key, t);
   if (!added && t.texture) SDL_DestroyTexture(t.texture);
   return it->second;
 }
@@ -51,17 +80,15 @@ SDL_Surface* Painter::decodedSurface(const std::string& file) {
 
 const Painter::Tex& Painter::fileTexture(const std::string& path) {
   const std::string& file = images_.drawnFile(path);
-  std::string key = "file:" + file;
-  auto it = textures_.find(key);
-  if (it != textures_.end()) return it->second;
-  return make(key, decodedSurface(file));
+  auto it = files_.find(file);
+  if (it != files_.end()) return it->second;
+  return add(files_, file, decodedSurface(file));
 }
 
 const Painter::Tex& Painter::texture(const Image& image) {
   if (!image.inMemory()) return fileTexture(image.path());
-  std::string key = image.key();
-  auto it = textures_.find(key);
-  if (it != textures_.end()) {
+  auto it = memory_.find(image.serial());
+  if (it != memory_.end()) {
     it->second.lastTree = trees_;
     return it->second;
   }
@@ -73,27 +100,23 @@ const Painter::Tex& Painter::texture(const Image& image) {
       std::memcpy(static_cast<Uint8*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch), px.data() + std::size_t(y) * row,
                   row);
   }
-  Tex& made = make(key, s);
-  made.lastTree = trees_;
-  return made;
+  Tex& t = add(memory_, image.serial(), s);
+  t.lastTree = trees_;
+  return t;
 }
-
-bool Painter::hasTexture(const std::string& path) { return textures_.count("file:" + images_.drawnFile(path)) != 0; }
 
 void Painter::prefetch(const std::string& path) {
   if (!decoder_) return;
   const std::string& file = images_.drawnFile(path);
   // A picture refused by its header (reported once) is never decoded.
-  if (textures_.count("file:" + file) || incoming_.count(file) || images_.failed(file) ||
-      images_.size(file).width == 0)
-    return;
+  if (files_.count(file) || incoming_.count(file) || !images_.usable(file)) return;
   decoder_->request(file);
 }
 
 void Painter::collect() {
   for (PictureDecoder::Result& r : decoder_->finished()) {
     SDL_Surface* s = images_.decoded(r.path, r.surface, r.error, r.ms);
-    if (textures_.count("file:" + r.path) || !incoming_.emplace(r.path, s).second) {
+    if (files_.count(r.path) || !incoming_.emplace(r.path, s).second) {
       if (s) SDL_FreeSurface(s);
       continue;
     }
@@ -109,7 +132,7 @@ void Painter::upload(double budgetMs, bool atLeastOne) {
   while (done < incomingOrder_.size() &&
          ((atLeastOne && done == 0) || double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq) < budgetMs)) {
     const std::string& file = incomingOrder_[done++];
-    make("file:" + file, incoming_[file]);
+    add(files_, file, incoming_[file]);
     incoming_.erase(file);
   }
   incomingOrder_.erase(incomingOrder_.begin(), incomingOrder_.begin() + std::ptrdiff_t(done));
@@ -124,14 +147,14 @@ bool Painter::prepare(const Display& display, double budgetMs) {
   Ms now = display.now();
   auto need = [&](const std::string& path) {
     const std::string& file = images_.drawnFile(path);
-    if (textures_.count("file:" + file) || images_.failed(file)) return;
+    if (files_.count(file) || images_.failed(file)) return;
     if (incoming_.count(file) && (!madeOne || spent() < budgetMs)) {
-      fileTexture(file);
+      add(files_, file, decodedSurface(file));
       madeOne = true;
       return;
     }
     if (!incoming_.count(file)) {
-      if (!decoder_->pending(file)) decoder_->request(file);
+      decoder_->request(file);
       decoder_->hurry(file);
     }
     ready = false;
@@ -148,23 +171,32 @@ bool Painter::prepare(const Display& display, double budgetMs) {
 }
 
 void Painter::keepOnly(const Display& display, const std::vector<std::string>& alsoUsed) {
-  std::set<std::string> used;  // image keys
-  for (const std::string& path : alsoUsed) used.insert("file:" + images_.drawnFile(path));
+  std::set<std::string> used;  // drawn files
+  std::set<std::uint64_t> usedInMemory;
+  for (const std::string& path : alsoUsed) used.insert(images_.drawnFile(path));
   display.forEachNode([&](const detail::NodeImpl& n) {
-    if (n.kind == NodeKind::Picture && !n.image.empty())
-      used.insert(n.image.inMemory() ? n.image.key() : "file:" + images_.drawnFile(n.image.path()));
-    if (n.kind == NodeKind::Sprite && n.sprite.sheet) used.insert("file:" + images_.drawnFile(n.sprite.sheet->image));
-  });
-  for (auto it = textures_.begin(); it != textures_.end();) {
-    if (used.count(it->first)) {
-      ++it;
-      continue;
+    if (n.kind == NodeKind::Picture && !n.image.empty()) {
+      if (n.image.inMemory())
+        usedInMemory.insert(n.image.serial());
+      else
+        used.insert(images_.drawnFile(n.image.path()));
     }
-    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-    it = textures_.erase(it);
-  }
+    if (n.kind == NodeKind::Sprite && n.sprite.sheet) used.insert(images_.drawnFile(n.sprite.sheet->image));
+  });
+  auto drop = [](auto& textures, const auto& kept) {
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (kept.count(it->first)) {
+        ++it;
+        continue;
+      }
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = textures.erase(it);
+    }
+  };
+  drop(files_, used);
+  drop(memory_, usedInMemory);
   for (auto it = incomingOrder_.begin(); it != incomingOrder_.end();) {
-    if (used.count("file:" + *it)) {
+    if (used.count(*it)) {
       ++it;
       continue;
     }
@@ -172,13 +204,17 @@ void Painter::keepOnly(const Display& display, const std::vector<std::string>& a
     incoming_.erase(*it);
     it = incomingOrder_.erase(it);
   }
-  if (decoder_) decoder_->retain([&](const std::string& file) { return used.count("file:" + file) != 0; });
+  if (decoder_) decoder_->retain([&](const std::string& file) { return used.count(file) != 0; });
 }
 
 std::size_t Painter::textureBytes() const {
   std::size_t total = 0;
-  for (const auto& [key, t] : textures_)
-    if (t.texture) total += std::size_t(t.width) * std::size_t(t.height) * 4;
+  auto add = [&total](const auto& textures) {
+    for (const auto& entry : textures)
+      if (entry.second.texture) total += std::size_t(entry.second.width) * std::size_t(entry.second.height) * 4;
+  };
+  add(files_);
+  add(memory_);
   return total;
 }
 
@@ -214,8 +250,7 @@ void Painter::drawQuad(const Tex* t, const Rect& src, const Affine& m, float w, 
     return;
   }
   // Rotated or sheared: two triangles.
-  int tw = 1, th = 1;
-  if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  const int tw = tex ? t->width : 1, th = tex ? t->height : 1;
   SDL_Color c{u8(mod.r), u8(mod.g), u8(mod.b), u8(mod.a)};
   Point corners[4] = {m.apply({0, 0}), m.apply({w, 0}), m.apply({w, h}), m.apply({0, h})};
   float u0 = src.x / float(tw), v0 = src.y / float(th);
@@ -241,17 +276,9 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
   toPixels.ty = stage.offsetY * pixelScale;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(r_, &w, &h);
-  for (auto& [key, t] : texts_) t.second = false;
   drawTree(display, toPixels, SDL_Rect{0, 0, w, h}, true);
   // A text's texture stays while frames show it; rendering it again is cheap.
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (it->second.second) {
-      ++it;
-      continue;
-    }
-    if (it->second.first.texture) SDL_DestroyTexture(it->second.first.texture);
-    it = texts_.erase(it);
-  }
+  dropUnshown(texts_, trees_);
 }
 
 bool Painter::offscreen(int width, int height, const std::function<void()>& paint, std::vector<std::uint8_t>& rgba) {
@@ -276,14 +303,7 @@ bool Painter::offscreen(int width, int height, const std::function<void()>& pain
 void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer) {
   Ms now = display.now();
   // Pictures in memory that the last drawing did not show lose their textures.
-  for (auto it = textures_.begin(); it != textures_.end();) {
-    if (it->first.rfind("memory:", 0) == 0 && it->second.lastTree < trees_) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = textures_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  dropUnshown(memory_, trees_);
   ++trees_;
   const Rect* lastClip = nullptr;
   SDL_RenderSetClipRect(r_, &bounds);
@@ -324,22 +344,16 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
         TextKey key{n.style.font, int(std::lround(n.style.size)), int(n.style.wrapWidth), int(n.style.align), n.text};
         auto it = texts_.find(key);
         if (it == texts_.end()) {
-          Tex t;
-          if (SDL_Surface* s = fonts_.render(n.style, n.text)) {
-            t.texture = SDL_CreateTextureFromSurface(r_, s);
-            SDL_FreeSurface(s);
-          }
-          it = texts_.emplace(key, std::make_pair(t, true)).first;
+          it = texts_.emplace(key, made(fonts_.render(n.style, n.text))).first;
+          it->second.hasAlpha = true;
         }
-        it->second.second = true;
-        const Tex& t = it->second.first;
+        Tex& t = it->second;
+        t.lastTree = trees_;
         if (!t.texture) return;
-        int tw = 0, th = 0;
-        SDL_QueryTexture(t.texture, nullptr, nullptr, &tw, &th);
         Color c = n.color;
         c.a *= alpha;
         // Wrapped text is as wide as its wrap width; the rendered lines may be narrower.
-        drawQuad(&t, Rect{0, 0, float(tw), float(th)}, m, float(tw), float(th), c);
+        drawQuad(&t, Rect{0, 0, float(t.width), float(t.height)}, m, float(t.width), float(t.height), c);
         break;
       }
       case NodeKind::Sprite: {

@@ -65,20 +65,21 @@ class Painter {
 
   // Bytes of the pictures' textures kept now.
   std::size_t textureBytes() const;
-  std::size_t textureCount() const { return textures_.size(); }
-  // Whether the texture of a picture file (resource path) is made.
-  bool hasTexture(const std::string& path);
 
  private:
   struct Tex {
     SDL_Texture* texture = nullptr;
     bool hasAlpha = true;
     int width = 0, height = 0;
-    std::uint64_t lastTree = 0;  // pictures in memory: the last tree drawing that showed it
+    std::uint64_t lastTree = 0;  // pictures in memory and texts: the last tree drawing that showed it
   };
   const Tex& texture(const Image& image);
   const Tex& fileTexture(const std::string& path);
-  Tex& make(const std::string& key, SDL_Surface* surface);
+  // A texture of the surface, which goes; an empty one for no surface.
+  Tex made(SDL_Surface* surface);
+  // Adds a texture of the surface under `key` unless one is there; gives the one kept.
+  template <typename Map, typename Key>
+  Tex& add(Map& textures, const Key& key, SDL_Surface* surface);
   // A decoded file's surface: one that came in, the decoder's (waited for), or decoded here.
   SDL_Surface* decodedSurface(const std::string& file);
   void collect();  // takes what the decoder has finished
@@ -88,9 +89,11 @@ class Painter {
   Images& images_;
   Fonts& fonts_;
   PictureDecoder* decoder_;
-  // By image key. A picture in memory (a camera view may bring a new one each frame) keeps its
-  // texture only while the drawings of the tree show it.
-  std::map<std::string, Tex> textures_;
+  // File pictures' textures by drawn file, and those of pictures in memory by serial: a picture
+  // in memory (a camera view may bring a new one each frame) keeps its texture only while the
+  // drawings of the tree show it.
+  std::map<std::string, Tex> files_;
+  std::map<std::uint64_t, Tex> memory_;
   std::uint64_t trees_ = 0;  // tree drawings so far
   // Decoded files not yet made into textures, by file, with the order they came in.
   std::map<std::string, SDL_Surface*> incoming_;
@@ -105,8 +108,8 @@ class Painter {
       return std::tie(font, size, wrap, align, text) < std::tie(o.font, o.size, o.wrap, o.align, o.text);
     }
   };
-  // Text textures, each with whether the last frame drawn showed it.
-  std::map<TextKey, std::pair<Tex, bool>> texts_;
+  // Text textures, kept while the frames drawn show them.
+  std::map<TextKey, Tex> texts_;
 };
 
 // Renders one frame into a PNG file of the stage's screen size. Returns false on failure. With

@@ -165,7 +165,7 @@ void Engine::prefetch(const std::string& path) {
   if (!decoder_) return;
   if (window_)
     window_->painter->prefetch(path);
-  else if (const std::string& file = images_->drawnFile(path); !images_->failed(file) && images_->size(file).width > 0)
+  else if (const std::string& file = images_->drawnFile(path); images_->usable(file))
     decoder_->request(file);
 }
 
