@@ -72,6 +72,20 @@ void scalingObject(eng::Node object) { setScale(object, scalingObjectTable()); }
 void sheetScalingObject(eng::Node object) { setScale(object, sheetScalingObjectTable()); }
 void sheetScaling(eng::Node object) { setScale(object, sheetScalingTable()); }
 
+eng::Picture scaledPicture(eng::Group parent, const std::string& file) {
+  eng::Picture p = loadRetinaGraphicPng(Data::assets + file);
+  scalingObject(p);
+  parent.insert(p);
+  return p;
+}
+
+eng::Picture scaledPicture(eng::Group parent, const std::string& file, ScalePair scale) {
+  eng::Picture p = loadRetinaGraphicPng(Data::assets + file);
+  p.setScale(scale.x, scale.y);
+  parent.insert(p);
+  return p;
+}
+
 ScalePair pageScaling() { return byClass(pageScalingTable()); }
 float nextOffsetX() { return byClass(nextOffsetXTable()); }
 float backOffsetX() { return byClass(backOffsetXTable()); }

@@ -53,6 +53,11 @@ struct ScalePair {
   float y;
 };
 
+// loadRetinaGraphicPng of Data::assets + file, scaled by scalingObject (or set to `scale`) and
+// inserted in `parent`, still centre-anchored at the origin for the caller to place.
+eng::Picture scaledPicture(eng::Group parent, const std::string& file);
+eng::Picture scaledPicture(eng::Group parent, const std::string& file, ScalePair scale);
+
 // Set (not multiply) the object's x and y scale to the pair of the device class.
 void scalingObject(eng::Node object);       // pictures, texts, logos, cards, buttons
 void sheetScalingObject(eng::Node object);  // still home, back and close buttons

@@ -36,19 +36,14 @@ class Splash : public app::SceneBase {
     white.setPosition(app::centerX, app::centerY);
 
     // The splash picture stands on the line 25 units above the centre ...
-    eng::Picture splash = app::loadRetinaGraphicPng(app::Data::assets + "splash_logo.png");
-    app::scalingObject(splash);
+    eng::Picture splash = app::scaledPicture(contentGroup, "splash_logo.png");
     splash.setAnchor(0.5f, 1);
     splash.setPosition(app::centerX, app::centerY - 25);
-    contentGroup.insert(splash);
 
     // ... and the product logo hangs from the line 25 units below it.
-    eng::Picture logo = app::loadRetinaGraphicPng(app::Data::assets + "ormelologo.png");
-    const app::ScalePair s = app::byClass(productLogoScale());
-    logo.setScale(s.x, s.y);
+    eng::Picture logo = app::scaledPicture(contentGroup, "ormelologo.png", app::byClass(productLogoScale()));
     logo.setAnchor(0.5f, 0);
     logo.setPosition(app::centerX, app::centerY + 25);
-    contentGroup.insert(logo);
 
     startTimer(kSoundDelay, [this, sound] { playSound(sound, false, [this](bool) { leave("menu"); }); });
   }

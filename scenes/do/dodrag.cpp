@@ -27,6 +27,7 @@ namespace {
 
 using app::ByClass;
 using app::Data;
+using app::scaledPicture;
 using eng::Point;
 
 // The twelve people in grid order; each id is also its picture's name.
@@ -120,13 +121,6 @@ constexpr eng::Ms kGuardPause = 500;     // between two guard appearances
 
 std::string picture(const std::string& file) { return Data::assets + file; }
 
-// A double-resolution picture scaled by scalingObject, in `parent`.
-eng::Picture scaledPicture(eng::Group parent, const std::string& file) {
-  eng::Picture p = app::loadRetinaGraphicPng(picture(file));
-  app::scalingObject(p);
-  parent.insert(p);
-  return p;
-}
 
 class Dodrag : public app::SceneBase {
  protected:
@@ -343,10 +337,7 @@ class Dodrag : public app::SceneBase {
   }
 
   eng::Picture ringPicture(const std::string& file, app::ScalePair scale) {
-    eng::Picture p = app::loadRetinaGraphicPng(picture(file));
-    p.setScale(scale.x, scale.y);
-    resultGroup_.insert(p);
-    return p;
+    return scaledPicture(resultGroup_, file, scale);
   }
 
   void runGuard() {

@@ -35,6 +35,7 @@ namespace {
 
 using app::ByClass;
 using app::Data;
+using app::scaledPicture;
 
 constexpr int kQuestions = 6;
 
@@ -72,12 +73,6 @@ constexpr float kCropInset = 30;  // the cut-out lies this far inside the crop f
 std::string sfx(const char* file) { return Data::sfxSounds + file; }
 std::string english(const char* file) { return Data::selectSounds + file; }
 
-eng::Picture scaledPicture(eng::Group parent, const std::string& file) {
-  eng::Picture p = app::loadRetinaGraphicPng(Data::assets + file);
-  app::scalingObject(p);
-  parent.insert(p);
-  return p;
-}
 
 eng::TweenTo toX(float x) {
   eng::TweenTo t;

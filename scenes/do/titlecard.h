@@ -31,11 +31,9 @@ inline app::IntroCardSpec titleCard(const std::string& file, app::ScalePair ipho
   card.delay = kTitleCardTime;
   card.next = next;
   card.title = [file, scale = app::byClass(titleScale(iphoneOther))](eng::Group content) {
-    eng::Picture title = app::loadRetinaGraphicPng(app::Data::assets + file);
-    title.setScale(scale.x, scale.y);
+    eng::Picture title = app::scaledPicture(content, file, scale);
     title.setAnchor(0.5f, 1);
     title.setPosition(app::centerX, app::centerY + app::BH / 2);  // the background's bottom edge
-    content.insert(title);
   };
   return card;
 }

@@ -203,11 +203,9 @@ class FindmeGame : public games::GameScene {
     hideSpots_ = layout.places;
     faceSpot_ = random.between(1, int(hideSpots_.size()));
 
-    eng::Picture picture = app::loadRetinaGraphicPng(Data::assets + layout.picture);
+    eng::Picture picture = app::scaledPicture(turnGroup_, layout.picture);
     picture.setName("levelPicture");
-    app::scalingObject(picture);
     picture.setPosition(app::centerX, app::centerY);
-    turnGroup_.insert(picture);
 
     if (lvl == 3) {
       handSpots_ = rowOf(kHandPlaces);

@@ -39,11 +39,9 @@ class GameMenu : public app::SceneBase {
     });
 
     for (const GameButton& b : kGameButtons) {
-      eng::Picture button = app::loadRetinaGraphicPng(Data::assets + b.picture);
+      eng::Picture button = app::scaledPicture(contentGroup, b.picture);
       button.setName(b.opens);
-      app::scalingObject(button);
       button.setPosition(app::centerX + b.dx, app::centerY);
-      contentGroup.insert(button);
       button.onTap([this](eng::Node tapped, const eng::TapEvent&) {
         clickThenGo(tapped, kClick, tapped.name());
         return true;

@@ -190,11 +190,9 @@ eng::Group GameScene::resultBox(const std::string& buttonPicture, std::function<
   bestNumber.setName("boxBest");
   bestNumber.setPosition(bounds.right() - layout.bestDx, bounds.bottom() - layout.bestDy);
 
-  eng::Picture button = app::loadRetinaGraphicPng(Data::assets + buttonPicture);
+  eng::Picture button = app::scaledPicture(box, buttonPicture);
   button.setName("boxButton");
-  app::scalingObject(button);
   button.setPosition(bounds.right(), bounds.top() + bounds.height / 2);
-  box.insert(button);
   button.onTap([this, box, action = std::move(action)](eng::Node, const eng::TapEvent&) mutable {
     if (inert() || busyFlag) return true;
     busyFlag = true;

@@ -32,11 +32,9 @@ const app::ByClass<TitlePlace>& titlePlaces() {
 }
 
 eng::Picture switchPicture(eng::Group parent, const char* file, const char* name) {
-  eng::Picture p = app::loadRetinaGraphicPng(Data::assets + file);
+  eng::Picture p = app::scaledPicture(parent, file);
   p.setName(name);
-  app::scalingObject(p);
   p.setPosition(app::W - 50, 50);
-  parent.insert(p);
   return p;
 }
 
@@ -74,9 +72,8 @@ void LevelMenu::build(eng::Group) {
   });
 
   const TitlePlace& place = app::byClass(titlePlaces());
-  eng::Picture title = app::loadRetinaGraphicPng(Data::assets + setup_.title);
+  eng::Picture title = app::scaledPicture(contentGroup, setup_.title, place.scale);
   title.setName("title");
-  title.setScale(place.scale.x, place.scale.y);
   if (setup_.titleOnBottom) {
     title.setAnchor(0, 1);
     title.setPosition(place.x, app::centerY + app::BH / 2);
@@ -84,16 +81,13 @@ void LevelMenu::build(eng::Group) {
     title.setAnchor(0, 0.5f);
     title.setPosition(place.x, app::centerY);
   }
-  contentGroup.insert(title);
 
   const float buttonsX = title.contentBounds().right() + 10;
   for (const LevelRow& row : kLevelRows) {
-    eng::Picture button = app::loadRetinaGraphicPng(Data::assets + row.picture);
+    eng::Picture button = app::scaledPicture(contentGroup, row.picture, place.scale);
     button.setName(row.name);
-    button.setScale(place.scale.x, place.scale.y);
     button.setAnchor(0, 0.5f);
     button.setPosition(buttonsX, app::centerY + row.dy);
-    contentGroup.insert(button);
     button.onTap([this](eng::Node tapped, const eng::TapEvent&) {
       levelTap(tapped);
       return true;
@@ -142,10 +136,7 @@ void LevelMenu::showInstructionsCard() {
   shade.setFill(eng::Color{0, 0, 0, 1});
   shade.setAlpha(0.5f);
   shade.setPosition(app::centerX, app::centerY);
-  eng::Picture text = app::loadRetinaGraphicPng(Data::assets + setup_.card);
-  app::scalingObject(text);
-  text.setPosition(app::centerX, app::centerY);
-  card.insert(text);
+  app::scaledPicture(card, setup_.card).setPosition(app::centerX, app::centerY);
   // Until the first tap removes it, the card keeps every tap and touch from the menu beneath.
   app::inputBlocker(shade);
   shade.onTap([card](eng::Node, const eng::TapEvent&) mutable {

@@ -279,11 +279,9 @@ class MemoryGame : public games::GameScene {
     app::scalingObject(picture);
     picture.setPosition(app::centerX, app::centerY);
     const eng::Rect bounds = picture.contentBounds();
-    eng::Picture button = app::loadRetinaGraphicPng(Data::assets + "mgamemenubtn.png");
+    eng::Picture button = app::scaledPicture(timesUp_, "mgamemenubtn.png");
     button.setName("timesUpButton");
-    app::scalingObject(button);
     button.setPosition(bounds.right(), bounds.top() + bounds.height / 2);
-    timesUp_.insert(button);
     button.onTap([this](eng::Node, const eng::TapEvent&) {
       // While a comparison settles the button does nothing.
       if (inert() || busyFlag) return true;

@@ -17,10 +17,7 @@ app::IntroCardSpec card() {
       float dy;
     } pictures[] = {{"how_5_grahic.png", 0}, {"how_5_text.png", 100}};
     for (const auto& p : pictures) {
-      eng::Picture pic = app::loadRetinaGraphicPng(how::asset(p.file));
-      app::scalingObject(pic);
-      pic.setPosition(app::centerX, app::centerY + p.dy);
-      content.insert(pic);
+      app::scaledPicture(content, p.file).setPosition(app::centerX, app::centerY + p.dy);
     }
   };
   return c;

@@ -16,11 +16,8 @@ app::IntroCardSpec card() {
   c.narration = how::english("how_6_intro.mp3");
   c.next = "howSix";
   c.title = [](eng::Group content) {
-    eng::Picture title = app::loadRetinaGraphicPng(how::asset("how_6_title.png"));
-    const app::ScalePair s = app::byClass(kTitleScale);
-    title.setScale(s.x, s.y);
+    eng::Picture title = app::scaledPicture(content, "how_6_title.png", app::byClass(kTitleScale));
     title.setPosition(app::centerX, app::centerY + 50);
-    content.insert(title);
   };
   return c;
 }

@@ -96,11 +96,9 @@ void Lesson::revealButtons(bool toFront) {
 }
 
 eng::Picture Lesson::picture(const std::string& file, float x, float y, float anchorX, float anchorY) {
-  eng::Picture p = app::loadRetinaGraphicPng(asset(file));
-  app::scalingObject(p);
+  eng::Picture p = app::scaledPicture(contentGroup, file);
   p.setAnchor(anchorX, anchorY);
   p.setPosition(x, y);
-  contentGroup.insert(p);
   return p;
 }
 

@@ -28,11 +28,8 @@ class Cradits : public parentarea::Overlay {
   void build(eng::Group) override {
     loadClick();
     app::inputBlocker(app::centredPicture(contentGroup, app::Data::assets + "background.jpg", app::BW, app::BH));
-    eng::Picture credits = app::loadRetinaGraphicPng(app::Data::assets + "creditbg.png");
-    const app::ScalePair scale = app::byClass(creditScales());
-    credits.setScale(scale.x, scale.y);
+    eng::Picture credits = app::scaledPicture(contentGroup, "creditbg.png", app::byClass(creditScales()));
     credits.setPosition(app::centerX, app::centerY);
-    contentGroup.insert(credits);
     backButton();
   }
 };

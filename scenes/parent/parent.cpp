@@ -93,7 +93,7 @@ class Parent : public app::SceneBase {
 
     eng::Picture home = app::homeButton(contentGroup);
     home.onTap(app::leavingTap(*this, "menu"));
-    eng::Picture fixedShare = picture(contentGroup, "parent_share.png");
+    eng::Picture fixedShare = app::scaledPicture(contentGroup, "parent_share.png");
     place(fixedShare, app::W - 20, 50, V::middle, 1);
     fixedShare.onTap(consumed([this] { share(); }));
 
@@ -109,12 +109,6 @@ class Parent : public app::SceneBase {
     };
   }
 
-  static eng::Picture picture(eng::Group parent, const std::string& file) {
-    eng::Picture p = app::loadRetinaGraphicPng(asset(file));
-    app::scalingObject(p);
-    parent.insert(p);
-    return p;
-  }
   static eng::Picture stretched(eng::Group parent, const std::string& file, float height, float top) {
     eng::Picture p = eng::engine().display().picture(parent, asset(file), app::W, height);
     place(p, app::centerX, top, V::top);
@@ -126,20 +120,20 @@ class Parent : public app::SceneBase {
     const float cx = app::centerX;
 
     const eng::Rect bg = box(stretched(page, "parent_bg.png", 416, 0));
-    eng::Picture logo = picture(page, "parent_logo.png");
+    eng::Picture logo = app::scaledPicture(page, "parent_logo.png");
     place(logo, cx, 50, V::top);
-    eng::Picture text = picture(page, "parent_text.png");
+    eng::Picture text = app::scaledPicture(page, "parent_text.png");
     text.setScale(layout.textScale.x, layout.textScale.y);
     place(text, cx, box(logo).bottom() + 20, V::top);
-    eng::Picture chart = picture(page, "parent_chart.png");
+    eng::Picture chart = app::scaledPicture(page, "parent_chart.png");
     place(chart, cx, bg.bottom() + 50, V::top);
 
     const eng::Rect bg2 = box(stretched(page, "parent_bg2.png", 513, box(chart).bottom() + 50));
-    place(picture(page, "parent_world_text.png"), cx, bg2.y + 40, V::top);
-    eng::Picture rate = picture(page, "parent_ratebtn.png");
+    place(app::scaledPicture(page, "parent_world_text.png"), cx, bg2.y + 40, V::top);
+    eng::Picture rate = app::scaledPicture(page, "parent_ratebtn.png");
     place(rate, cx - 180, middle(bg2), V::top);
     rate.onTap(consumed([] { rateApp(); }));
-    shareButton_ = picture(page, "parent_sharebtn.png");
+    shareButton_ = app::scaledPicture(page, "parent_sharebtn.png");
     place(shareButton_, cx + 180, middle(bg2) - 20, V::top);
     shareButton_.onTap(consumed([this] { share(); }));
 
@@ -168,15 +162,15 @@ class Parent : public app::SceneBase {
     }
 
     const eng::Rect bg3 = box(stretched(page, "parent_bg3.png", 381, tab4.bottom() + 50));
-    eng::Picture maker = picture(page, "parent_ludmor.png");
+    eng::Picture maker = app::scaledPicture(page, "parent_ludmor.png");
     place(maker, cx - 180, middle(bg3), V::middle);
-    place(picture(page, "parent_line.png"), maker.x() + box(maker).width / 2 + layout.lineGap, middle(bg3), V::middle,
-          0);
+    place(app::scaledPicture(page, "parent_line.png"), maker.x() + box(maker).width / 2 + layout.lineGap,
+          middle(bg3), V::middle, 0);
     const float overlayX = cx + layout.overlayOffset;
-    eng::Picture credits = picture(page, "parent_creditbtn.png");
+    eng::Picture credits = app::scaledPicture(page, "parent_creditbtn.png");
     credits.setName("cradits");
     place(credits, overlayX, middle(bg3) + 20, V::top);
-    eng::Picture articles = picture(page, "parent_articlebtn.png");
+    eng::Picture articles = app::scaledPicture(page, "parent_articlebtn.png");
     articles.setName("articles");
     place(articles, overlayX, middle(bg3) - 20, V::bottom);
     for (eng::Picture b : {credits, articles})
@@ -195,7 +189,7 @@ class Parent : public app::SceneBase {
     eng::Text label = eng::engine().display().text(page, OutsideLinks::websiteLabel, style);
     label.setColor(eng::Color{0, 0, 0, 1});
     place(label, cx, box(band).y + 0.3f * kBandHeight, V::middle);
-    place(picture(page, "parent_copyright.png"), cx, label.y() + box(label).height + 5, V::top);
+    place(app::scaledPicture(page, "parent_copyright.png"), cx, label.y() + box(label).height + 5, V::top);
   }
 
   static void rateApp() {

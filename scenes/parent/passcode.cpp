@@ -76,10 +76,8 @@ class Passcode : public app::SceneBase {
       return true;
     });
 
-    eng::Picture panel = app::loadRetinaGraphicPng(app::Data::assets + "panel_pass.png");
-    app::scalingObject(panel);
+    eng::Picture panel = app::scaledPicture(contentGroup, "panel_pass.png");
     panel.setPosition(app::centerX, app::centerY);
-    contentGroup.insert(panel);
     const eng::Rect panelBox = panel.contentBounds();
 
     const GateLayout& layout = app::byClass(gateLayouts());
@@ -112,12 +110,10 @@ class Passcode : public app::SceneBase {
   }
 
   eng::Picture keyPicture(int id, const char* state, float x, float top) {
-    eng::Picture p = app::loadRetinaGraphicPng(app::Data::assets + "bu_" + std::to_string(id) + state);
-    app::scalingObject(p);
+    eng::Picture p = app::scaledPicture(contentGroup, "bu_" + std::to_string(id) + state);
     p.setAnchor(0.5f, 0);
     p.setPosition(x, top);
     p.setName(std::to_string(id));
-    contentGroup.insert(p);
     return p;
   }
 

@@ -14,10 +14,7 @@ app::IntroCardSpec dhisumIntroCard() {
   card.narration = app::Data::selectSounds + "dhisum_dhisum.mp3";
   card.next = "dhisumdhisum";
   card.title = [](eng::Group content) {
-    eng::Picture title = app::loadRetinaGraphicPng(app::Data::assets + "dhisum_title.png");
-    app::scalingObject(title);
-    title.setPosition(app::centerX, app::centerY);
-    content.insert(title);
+    app::scaledPicture(content, "dhisum_title.png").setPosition(app::centerX, app::centerY);
   };
   return card;
 }

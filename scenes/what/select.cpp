@@ -53,11 +53,9 @@ class Select : public app::SceneBase {
 
  private:
   void child(const std::string& file, const std::string& name, float x) {
-    eng::Picture p = app::loadRetinaGraphicPng(app::Data::assets + file);
-    app::scalingObject(p);
+    eng::Picture p = app::scaledPicture(contentGroup, file);
     p.setPosition(x, app::centerY);
     p.setName(name);
-    contentGroup.insert(p);
     p.onTap([this](eng::Node tapped, const eng::TapEvent&) {
       choose(tapped);
       return true;
@@ -84,10 +82,7 @@ class Select : public app::SceneBase {
     burst.play();
     burst.onEnded([this] { leave("whatStart"); });
 
-    eng::Picture highlight = app::loadRetinaGraphicPng(app::Data::assets + tapped.name() + "02.png");
-    app::scalingObject(highlight);
-    highlight.setPosition(tapped.x(), tapped.y());
-    contentGroup.insert(highlight);
+    app::scaledPicture(contentGroup, tapped.name() + "02.png").setPosition(tapped.x(), tapped.y());
   }
 };
 
