@@ -327,10 +327,7 @@ class Dodrag : public app::SceneBase {
       return true;
     });
 
-    next_ = display.sprite(resultGroup_, app::buildSheet("nextanim"), app::sequence("bhandOptions", 18, 750, 0));
-    app::sheetScaling(next_);
-    app::placeArrow(next_, app::centerX + app::nextOffsetX(), app::centerY);
-    next_.play();
+    next_ = app::nextButton(resultGroup_);
     next_.onTap(app::leavingTap(*this, "quizIntro"));
 
     home_ = app::homeButton(*this, resultGroup_);
