@@ -169,29 +169,39 @@ void GameScene::saveBestScore() {
 }
 
 eng::Group GameScene::resultBox(const std::string& buttonPicture, std::function<void()> action) {
+  const auto scores = [this](eng::Group box, eng::Picture frame) {
+    const BoxLayout& layout = app::byClass(boxLayouts());
+    frame.setName("scoreBox");
+    const eng::Rect bounds = frame.contentBounds();
+    const float size = Data::fontSize * layout.sizeFactor;
+    eng::Text scoreNumber = gameText(box, std::to_string(score_), size, 0, 0);
+    scoreNumber.setName("boxScore");
+    scoreNumber.setPosition(bounds.left() + layout.scoreDx, bounds.top() + layout.scoreDy);
+    eng::Text bestNumber = gameText(box, std::to_string(app::data.highScore.value_or(0)), size / 2, 0, 1);
+    bestNumber.setName("boxBest");
+    bestNumber.setPosition(bounds.right() - layout.bestDx, bounds.bottom() - layout.bestDy);
+  };
+  return overlayBox({"resultBox", app::BW, app::BH, "mgamescorebox.png", buttonPicture, "boxButton"}, scores,
+                    std::move(action));
+}
+
+eng::Group GameScene::overlayBox(const BoxParts& parts,
+                                 const std::function<void(eng::Group, eng::Picture)>& inside,
+                                 std::function<void()> action) {
   eng::Display& display = eng::engine().display();
-  const BoxLayout& layout = app::byClass(boxLayouts());
   eng::Group box = display.group(view());
-  box.setName("resultBox");
+  box.setName(parts.name);
 
-  app::inputBlocker(app::centredPicture(box, Data::assets + "mgamebg.jpg", app::BW, app::BH));
+  app::inputBlocker(app::centredPicture(box, Data::assets + "mgamebg.jpg", parts.width, parts.height));
 
-  eng::Picture frame = display.picture(box, Data::assets + "mgamescorebox.png");
-  frame.setName("scoreBox");
+  eng::Picture frame = display.picture(box, Data::assets + parts.frame);
   app::scalingObject(frame);
   frame.setPosition(app::centerX, app::centerY);
   const eng::Rect bounds = frame.contentBounds();
+  if (inside) inside(box, frame);
 
-  const float size = Data::fontSize * layout.sizeFactor;
-  eng::Text scoreNumber = gameText(box, std::to_string(score_), size, 0, 0);
-  scoreNumber.setName("boxScore");
-  scoreNumber.setPosition(bounds.left() + layout.scoreDx, bounds.top() + layout.scoreDy);
-  eng::Text bestNumber = gameText(box, std::to_string(app::data.highScore.value_or(0)), size / 2, 0, 1);
-  bestNumber.setName("boxBest");
-  bestNumber.setPosition(bounds.right() - layout.bestDx, bounds.bottom() - layout.bestDy);
-
-  eng::Picture button = app::scaledPicture(box, buttonPicture);
-  button.setName("boxButton");
+  eng::Picture button = app::scaledPicture(box, parts.button);
+  button.setName(parts.buttonName);
   button.setPosition(bounds.right(), bounds.top() + bounds.height / 2);
   button.onTap([this, box, action = std::move(action)](eng::Node, const eng::TapEvent&) mutable {
     if (inert() || busyFlag) return true;

@@ -83,6 +83,23 @@ class GameScene : public app::SceneBase {
   // starts a new board or turn.
   eng::Group resultBox(const std::string& buttonPicture, std::function<void()> action);
 
+  // What a box over the game is made of (pictures of data.assets).
+  struct BoxParts {
+    const char* name;          // of the box's group
+    float width;               // of its background
+    float height;
+    const char* frame;         // the box's picture
+    std::string button;        // the button's picture
+    const char* buttonName;
+  };
+  // A box on top of everything, lowest layer first: "mgamebg.jpg" stretched to width x height and
+  // keeping every tap and touch from the game beneath, the frame picture scaled by scalingObject
+  // and centred, what `inside` adds (given the box and the placed frame), then the button scaled by
+  // scalingObject at the middle of the frame's right edge. The button acts only while busyFlag is
+  // clear: it sets the flag, removes the box and runs `action`.
+  eng::Group overlayBox(const BoxParts& parts, const std::function<void(eng::Group, eng::Picture)>& inside,
+                        std::function<void()> action);
+
   // Hide "will": the timerList, the clock's ticks and the transitionList.
   void cancelLists() override;
 

@@ -270,27 +270,13 @@ class MemoryGame : public games::GameScene {
     }
   }
 
+  // While a comparison settles (busyFlag) the button does nothing.
   void showTimesUpBox() {
-    eng::Display& display = eng::engine().display();
-    timesUp_ = display.group(view());
-    timesUp_.setName("timesUpBox");
-    app::inputBlocker(app::centredPicture(timesUp_, Data::assets + "mgamebg.jpg", app::W, app::H));
-    eng::Picture picture = display.picture(timesUp_, Data::assets + "mgametimesup.png");
-    app::scalingObject(picture);
-    picture.setPosition(app::centerX, app::centerY);
-    const eng::Rect bounds = picture.contentBounds();
-    eng::Picture button = app::scaledPicture(timesUp_, "mgamemenubtn.png");
-    button.setName("timesUpButton");
-    button.setPosition(bounds.right(), bounds.top() + bounds.height / 2);
-    button.onTap([this](eng::Node, const eng::TapEvent&) {
-      // While a comparison settles the button does nothing.
-      if (inert() || busyFlag) return true;
-      busyFlag = true;
-      timesUp_.remove();
+    const BoxParts parts = {"timesUpBox", app::W, app::H, "mgametimesup.png", "mgamemenubtn.png", "timesUpButton"};
+    timesUp_ = overlayBox(parts, {}, [this] {
       saveBestScore();
       setScore(0);
       newBoard();
-      return true;
     });
   }
 
