@@ -22,6 +22,7 @@
 #include "app/launch.h"
 #include "app/scene.h"
 #include "app/sheets.h"
+#include "scenes/pages.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ using app::ByClass;
 using app::Data;
 using app::scaledPicture;
 using eng::Point;
+using pages::asset;
 
 // The twelve people in grid order; each id is also its picture's name.
 const std::array<const char*, 12> kPeople = {
@@ -119,8 +121,6 @@ constexpr float kPersonGap = 35;         // between two people of a row
 constexpr eng::Ms kResultDelay = 1000;   // from the fourth drop to the result screen
 constexpr eng::Ms kGuardPause = 500;     // between two guard appearances
 
-std::string picture(const std::string& file) { return Data::assets + file; }
-
 
 class Dodrag : public app::SceneBase {
  protected:
@@ -137,8 +137,8 @@ class Dodrag : public app::SceneBase {
     for (const char* s : {"click.mp3", "do_drag.mp3", "do_drag_hit.mp3"}) audio.load(Data::sfxSounds + s);
     for (const char* s : {"do_drag_title.mp3", "do_drag_intro.mp3"}) audio.load(Data::selectSounds + s);
 
-    app::centredPicture(contentGroup, picture("background.jpg"), app::BW, app::BH);
-    app::centredPicture(contentGroup, picture("background.jpg"), app::W, app::H);  // the layout frame
+    app::centredPicture(contentGroup, asset("background.jpg"), app::BW, app::BH);
+    app::centredPicture(contentGroup, asset("background.jpg"), app::W, app::H);  // the layout frame
 
     eng::Picture heading = scaledPicture(contentGroup, "do_drag_text.png");
     heading.setAnchor(0, 0);
@@ -287,8 +287,8 @@ class Dodrag : public app::SceneBase {
     resultGroup_ = extraGroup();
     const ResultScales& scales = app::byClass(resultScales());
 
-    for (eng::Picture bg : {app::centredPicture(resultGroup_, picture("background.jpg"), app::BW, app::BH),
-                            app::centredPicture(resultGroup_, picture("background.jpg"), app::W, app::H)})
+    for (eng::Picture bg : {app::centredPicture(resultGroup_, asset("background.jpg"), app::BW, app::BH),
+                            app::centredPicture(resultGroup_, asset("background.jpg"), app::W, app::H)})
       app::inputBlocker(bg);
 
     eng::Picture heading = scaledPicture(resultGroup_, "do_drag_text2.png");

@@ -30,12 +30,15 @@
 #include "app/launch.h"
 #include "app/scene.h"
 #include "app/sheets.h"
+#include "scenes/pages.h"
 
 namespace {
 
 using app::ByClass;
 using app::Data;
 using app::scaledPicture;
+using pages::english;
+using pages::sfx;
 
 constexpr int kQuestions = 6;
 
@@ -69,10 +72,6 @@ constexpr eng::Ms kSlideTime = 500;
 constexpr eng::Ms kFeedbackTime = 2200;
 constexpr eng::Ms kQuizEnd = 4000;
 constexpr float kCropInset = 30;  // the cut-out lies this far inside the crop frame
-
-std::string sfx(const char* file) { return Data::sfxSounds + file; }
-std::string english(const char* file) { return Data::selectSounds + file; }
-
 
 eng::TweenTo toX(float x) {
   eng::TweenTo t;

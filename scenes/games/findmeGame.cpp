@@ -184,9 +184,7 @@ class FindmeGame : public games::GameScene {
   void startTurn() {
     busyFlag = false;
     faceSpot_ = 0;
-    handSpot_ = 0;
     hideSpots_.clear();
-    handSpots_.clear();
     showLevel();
     turnGroup_.remove();
     turnGroup_ = eng::engine().display().group(view());
@@ -208,12 +206,12 @@ class FindmeGame : public games::GameScene {
     picture.setPosition(app::centerX, app::centerY);
 
     if (lvl == 3) {
-      handSpots_ = rowOf(kHandPlaces);
-      handSpot_ = random.between(1, int(handSpots_.size()));
+      const std::vector<Offset> handSpots = rowOf(kHandPlaces);
+      const int handSpot = random.between(1, int(handSpots.size()));
       eng::Sprite hand = app::sharedSprite(turnGroup_, "level3_handsheet");
       hand.setName("hand");
       app::sheetScalingObject(hand);
-      const eng::Point at = onScreen(handSpots_[std::size_t(handSpot_ - 1)]);
+      const eng::Point at = onScreen(handSpots[std::size_t(handSpot - 1)]);
       hand.setPosition(at.x, at.y);
       hand.play();
     }
@@ -283,9 +281,7 @@ class FindmeGame : public games::GameScene {
   eng::Sprite effect_;
   eng::Group turnGroup_;
   std::vector<Offset> hideSpots_;
-  std::vector<Offset> handSpots_;
   int faceSpot_ = 0;  // from 1; 0 between turns
-  int handSpot_ = 0;
 };
 
 const bool registered = app::registerScene("findmeGame", [] { return std::make_unique<FindmeGame>(); });

@@ -96,10 +96,7 @@ void LevelMenu::build(eng::Group) {
 
   music_ = playSound(kMusic, true);
   // Switched off: the music is paused before anything of it is heard.
-  if (app::data.soundFlag)
-    setMusic(true);
-  else
-    setMusic(false);
+  setMusic(app::data.soundFlag);
 
   if (app::data.*setup_.firstVisit) {
     app::data.*setup_.firstVisit = false;

@@ -67,17 +67,12 @@ class HowFive : public how::Lesson {
     for (std::size_t k = 0; k < kSteps.size(); ++k) picture(kSteps[k].heading, l.headingX[k], -20, 0.0f, 0.0f);
     for (std::size_t k = 0; k < kSteps.size(); ++k)
       covers_[k] = picture(kSteps[k].cover, l.coverX[k], app::centerY, 0.0f, 0.5f);
-    hand_ = app::hintHand(contentGroup, handX(0), app::centerY);
+    hand_ = app::hintHand(contentGroup, handX(0, l.handOffset), app::centerY);
     buttons();
     covers_[0].onTap(stepTap(0));
   }
 
  private:
-  float handX(std::size_t k) const {
-    const float offset = app::byClass(kLayout).handOffset;
-    return app::centerX + (static_cast<float>(k) - 1) * offset;
-  }
-
   // A step's tap goes on to what lies beneath, which then finds the lesson busy.
   eng::TapListener stepTap(std::size_t k) {
     return [this, k](eng::Node, const eng::TapEvent&) {
@@ -102,7 +97,7 @@ class HowFive : public how::Lesson {
       action.pause();
       if (last) return;  // the last action rests where its narration ended
       action.setFrame(1);
-      hand_.setX(handX(k + 1));
+      hand_.setX(handX(k + 1, app::byClass(kLayout).handOffset));
       covers_[k + 1].onTap(stepTap(k + 1));
       hand_.onTap(stepTap(k + 1));
       hand_.setVisible(true);

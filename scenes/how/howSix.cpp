@@ -75,16 +75,12 @@ class HowSix : public how::Lesson {
     }
     for (std::size_t k = 0; k < kColumns.size(); ++k) titles_[k] = picture(kColumns[k].title, l.titleX[k], -400, 0.0f, 0.0f);
     for (std::size_t k = 0; k < kColumns.size(); ++k) dots_[k] = picture("how_6_dot_new.png", l.dotX[k], app::centerY, 0.0f, 0.5f);
-    hand_ = app::hintHand(contentGroup, handX(0), app::centerY);
+    hand_ = app::hintHand(contentGroup, handX(0, l.handOffset), app::centerY);
     mark(0);
     buttons();
   }
 
  private:
-  float handX(std::size_t k) const {
-    return app::centerX + (static_cast<float>(k) - 1) * app::byClass(kLayout).handOffset;
-  }
-
   // Gives step k to its dot and to the hand; the tap goes on to the cover beneath.
   void mark(std::size_t k) {
     auto tap = [this, k](eng::Node, const eng::TapEvent&) {
@@ -112,7 +108,7 @@ class HowSix : public how::Lesson {
       narration(how::english(kColumns[k].narration), [this, k] {
         rest(k);
         if (k + 1 < kColumns.size()) {
-          hand_.setX(handX(k + 1));
+          hand_.setX(handX(k + 1, app::byClass(kLayout).handOffset));
           mark(k + 1);
           hand_.setVisible(true);
         } else {

@@ -70,7 +70,7 @@ void Lesson::buttons(app::Playing nextPlays) {
       break;
     }
     case Home::animated: {
-      const app::ScalePair scale = app::sheetScalingTable()[app::classIndex(app::deviceClass())];
+      const app::ScalePair scale = app::byClass(app::sheetScalingTable());
       eng::Sprite s = app::animatedHomeButton(*this, contentGroup, 70, 70, scale);
       s.onTap(leavingTap("menu", r.homeTap));
       home_ = s;

@@ -7,6 +7,7 @@
 // chain are app::IntroCard scenes and have no buttons.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,11 @@ class Lesson : public pages::Page {
   // The visible screen's top and bottom edges (the background's).
   static float screenTop() { return app::centerY - app::BH / 2; }
   static float screenBottom() { return app::centerY + app::BH / 2; }
+
+  // The hint hand's x over step k of a row of three, the middle step at centerX and `offset` apart.
+  static float handX(std::size_t k, float offset) {
+    return app::centerX + (static_cast<float>(k) - 1) * offset;
+  }
 
   // A still picture by loadRetinaGraphicPng, scaled by scalingObject, anchored and placed, in the
   // contentGroup above what is there.

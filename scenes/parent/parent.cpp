@@ -19,10 +19,12 @@
 #include "app/data.h"
 #include "app/launch.h"
 #include "app/scene.h"
+#include "scenes/pages.h"
 #include "scenes/parent/area.h"
 
 namespace {
 
+using pages::asset;
 using parentarea::OutsideLinks;
 
 struct PageLayout {
@@ -53,8 +55,6 @@ const std::string kSharePicture = "iTunesArtwork.png";
 constexpr float kTopPadding = 50;
 constexpr float kBottomPadding = 100;
 constexpr float kBandHeight = 150;
-
-std::string asset(const std::string& file) { return app::Data::assets + file; }
 
 // Vertical anchors of the page's items.
 enum class V { top, middle, bottom };

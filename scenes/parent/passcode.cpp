@@ -61,7 +61,6 @@ std::string valueDigit(int value) { return value == kZeroValue ? "0" : std::to_s
 class Passcode : public app::SceneBase {
  protected:
   void build(eng::Group) override {
-    timerList.clear();
     challengeValues_.clear();
     entryValues_.clear();
     gateLocked_ = false;
