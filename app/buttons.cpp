@@ -81,10 +81,8 @@ eng::Sprite hintHand(eng::Group parent, float x, float y) {
 }
 
 eng::Picture stillHintHand(SceneBase& scene, eng::Group parent, eng::Point from, eng::Point to) {
-  eng::Picture hand = loadRetinaGraphicPng(Data::assets + "how_3_hand.png");
-  scalingObject(hand);
+  eng::Picture hand = scaledPicture(parent, "how_3_hand.png");
   hand.setPosition(from.x, from.y);
-  parent.insert(hand);
   slideHand(scene, hand, from, to, 1);
   return hand;
 }
