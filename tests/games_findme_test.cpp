@@ -260,7 +260,7 @@ TEST_F(FindMeGame, FindEndingAfterTimeUpScoresWithoutANewTurn) {
 
 // A guess sound that cannot be played counts as ended: the turn moves on and back works again.
 TEST_F(FindMeGame, UnplayableGuessSoundsDoNotLockTheGame) {
-  gamestest::ResourcesWithout res({"sounds/sfx/mgame_right.mp3", "sounds/sfx/mgame_wrong.mp3"});
+  test::ResourcesCopy res({{"sounds/sfx/mgame_right.mp3", std::nullopt}, {"sounds/sfx/mgame_wrong.mp3", std::nullopt}});
   FindMe f(docs.path(), 2, apptest::devices()[0], res.path());
   f.enter();
   eng::Node first = f.turnGroup();

@@ -390,7 +390,7 @@ TEST_F(MemoryGame, TimeRunningOutDuringTheLastMatch) {
 // A comparison sound that cannot be played counts as ended: the pair settles at once and the board
 // and the back arrow are free again.
 TEST_F(MemoryGame, UnplayableComparisonSoundsDoNotLockTheBoard) {
-  gamestest::ResourcesWithout res({"sounds/sfx/mgame_right.mp3", "sounds/sfx/mgame_wrong.mp3"});
+  test::ResourcesCopy res({{"sounds/sfx/mgame_right.mp3", std::nullopt}, {"sounds/sfx/mgame_wrong.mp3", std::nullopt}});
   Memory m(docs.path(), kLevels[0], apptest::devices()[0], Launch::Files::packaged, res.path());
   m.enter();
   const auto [a, b] = m.mismatch();

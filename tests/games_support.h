@@ -97,27 +97,4 @@ class Launch {
   std::unique_ptr<eng::Engine> engine_;
 };
 
-// A copy of the generated resources, linked file by file, without the named files.
-class ResourcesWithout {
- public:
-  explicit ResourcesWithout(const std::vector<std::string>& missing) {
-    const fs::path from = test::resourcesDir();
-    for (const auto& entry : fs::recursive_directory_iterator(from)) {
-      const fs::path rel = fs::relative(entry.path(), from);
-      const fs::path to = fs::path(dir_.path()) / rel;
-      if (entry.is_directory()) {
-        fs::create_directories(to);
-        continue;
-      }
-      bool skip = false;
-      for (const std::string& m : missing) skip = skip || rel == fs::path(m);
-      if (!skip) fs::create_symlink(entry.path(), to);
-    }
-  }
-  const std::string& path() const { return dir_.path(); }
-
- private:
-  test::TempDir dir_;
-};
-
 }  // namespace gamestest

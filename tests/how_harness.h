@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -108,35 +107,6 @@ class HowRun {
 
  public:
   eng::Engine& e;
-};
-
-// The generated resources seen through links, without the named files (paths from the resources
-// root, e.g. "sounds/english/how_1_title.mp3").
-class ResourcesWithout {
- public:
-  explicit ResourcesWithout(std::set<std::string> missing) : missing_(std::move(missing)) {
-    link(test::resourcesDir(), dir_.path(), "");
-  }
-  const std::string& path() const { return dir_.path(); }
-
- private:
-  void link(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& rel) {
-    for (const auto& entry : std::filesystem::directory_iterator(from)) {
-      const std::string name = rel + entry.path().filename().string();
-      if (missing_.count(name)) continue;
-      bool holdsMissing = false;
-      for (const std::string& m : missing_) holdsMissing = holdsMissing || m.rfind(name + "/", 0) == 0;
-      const std::filesystem::path target = to / entry.path().filename();
-      if (entry.is_directory() && holdsMissing) {
-        std::filesystem::create_directory(target);
-        link(entry.path(), target, name + "/");
-      } else {
-        std::filesystem::create_symlink(entry.path(), target);
-      }
-    }
-  }
-  test::TempDir dir_;
-  std::set<std::string> missing_;
 };
 
 }  // namespace howtest
