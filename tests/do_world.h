@@ -113,12 +113,7 @@ class DoWorld {
   std::string current() { return e.scenes().displayName(e.scenes().current()); }
   eng::Ms at(const std::string& text, eng::Ms from = 0) { return test::timeOf(e, text, from); }
   std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
-  std::size_t countSince(const std::string& text, eng::Ms from) {
-    std::size_t n = 0;
-    for (const auto& l : e.trace().lines())
-      if (l.time >= from && l.text == text) ++n;
-    return n;
-  }
+  std::size_t countSince(const std::string& text, eng::Ms from) { return test::countOf(e, text, from); }
   // Times of every trace line equal to `text`.
   std::vector<eng::Ms> times(const std::string& text) {
     std::vector<eng::Ms> out;

@@ -81,11 +81,7 @@ class Launch {
 
   eng::Ms length(const std::string& sfxFile) { return e().audio().length(sfx(sfxFile)); }
   eng::Ms when(const std::string& text, eng::Ms from = 0) { return test::timeOf(e(), text, from); }
-  std::size_t count(const std::string& text, eng::Ms from = 0) {
-    std::size_t n = 0;
-    for (const auto& l : e().trace().lines()) n += l.time >= from && l.text == text;
-    return n;
-  }
+  std::size_t count(const std::string& text, eng::Ms from = 0) { return test::countOf(e(), text, from); }
   std::optional<eng::Json> file(const std::string& name) {
     const fs::path p = fs::path(documents_) / name;
     if (!fs::is_regular_file(p)) return std::nullopt;

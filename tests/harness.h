@@ -99,6 +99,20 @@ inline eng::Ms timeOf(eng::Engine& e, const std::string& text, eng::Ms from = 0)
   return -1;
 }
 
+// How many trace lines equal to `text` came at or after `from`.
+inline std::size_t countOf(eng::Engine& e, const std::string& text, eng::Ms from = 0) {
+  std::size_t n = 0;
+  for (const auto& l : e.trace().lines()) n += l.time >= from && l.text == text;
+  return n;
+}
+
+// How many trace lines starting with `prefix` came at or after `from`.
+inline std::size_t countStartingWith(eng::Engine& e, const std::string& prefix, eng::Ms from = 0) {
+  std::size_t n = 0;
+  for (const auto& l : e.trace().lines()) n += l.time >= from && l.text.rfind(prefix, 0) == 0;
+  return n;
+}
+
 struct ProgramRun {
   int exit = -1;  // exit status, or 128 + the signal that ended it
   std::string out;

@@ -38,12 +38,7 @@ class HowRun {
   eng::Ms at(const std::string& text, eng::Ms from = 0) { return test::timeOf(e, text, from); }
   std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
   // Trace lines with this prefix from `from` on.
-  std::size_t countFrom(const std::string& prefix, eng::Ms from) {
-    std::size_t n = 0;
-    for (const auto& l : e.trace().lines())
-      if (l.time >= from && l.text.rfind(prefix, 0) == 0) ++n;
-    return n;
-  }
+  std::size_t countFrom(const std::string& prefix, eng::Ms from) { return test::countStartingWith(e, prefix, from); }
   eng::Ms playAt(const std::string& path, eng::Ms from = 0) { return at("sound play " + path, from); }
   // When a switch to `name` came: its show, or the manager's report that there is no such scene.
   eng::Ms arrival(const std::string& name, eng::Ms from = 0) {

@@ -63,11 +63,7 @@ class Story {
   // Time of the first trace line equal to `text` at or after `from`, or -1.
   eng::Ms when(const std::string& text, eng::Ms from = 0) { return test::timeOf(e(), text, from); }
   // Trace lines equal to `text`.
-  std::size_t count(const std::string& text) {
-    std::size_t n = 0;
-    for (const auto& l : e().trace().lines()) n += l.text == text;
-    return n;
-  }
+  std::size_t count(const std::string& text) { return test::countOf(e(), text); }
   // The current scene's object of that name.
   eng::Node find(const std::string& name) {
     return findNamed(e().scenes().viewOf(e().scenes().current()), name);
