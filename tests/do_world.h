@@ -18,6 +18,7 @@
 #include "app/scene.h"
 #include "app/sheets.h"
 #include "app_harness.h"
+#include "engine/images.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -48,19 +49,10 @@ struct Pixels {
   std::vector<std::uint8_t> rgba;
 
   static Pixels ofFile(const std::string& path) {
-    Pixels p;
     SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return p;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!loaded) return Pixels();
+    Pixels p = ofImage(eng::imageOfSurface(loaded));
     SDL_FreeSurface(loaded);
-    if (!s) return p;
-    p.width = s->w;
-    p.height = s->h;
-    for (int y = 0; y < s->h; ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
-      p.rgba.insert(p.rgba.end(), row, row + 4 * s->w);
-    }
-    SDL_FreeSurface(s);
     return p;
   }
   static Pixels ofImage(const eng::Image& image) {
