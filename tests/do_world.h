@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,12 +81,6 @@ class BlockedWrite {
  private:
   std::filesystem::path docs_;
 };
-
-// The whole content of a file.
-inline std::string contentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class DoWorld {
  public:

@@ -201,7 +201,7 @@ TEST_F(FindMeGame, FindsScoreAndSaveMissesStartANewTurn) {
 // turn and the clock at 59, and saves nothing.
 TEST_F(FindMeGame, TimeUpThenRestart) {
   FindMe f(docs.path(), 2);
-  gamestest::writeText(fs::path(docs.path()) / "findMeGame.json",
+  test::writeFile(fs::path(docs.path()) / "findMeGame.json",
                        R"([{"highScore":0},{"highScore":70},{"highScore":0}])");
   f.enter();
   f.e().advanceTo(f.shown + 59000 - 1);

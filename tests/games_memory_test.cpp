@@ -295,7 +295,7 @@ TEST_F(MemoryGame, MatchTakesEffectWhenItsSoundEnds) {
 // Back does nothing while a comparison settles; with one card turned (after its 150 ms) it saves
 // the best unchanged and returns to the level menu at once, without a sound.
 TEST_F(MemoryGame, BackSavesAndReturnsOnlyWhileTheBoardIsFree) {
-  gamestest::writeText(fs::path(docs.path()) / "mGame.json", R"([{"highScore":40},{"highScore":0},{"highScore":0}])");
+  test::writeFile(fs::path(docs.path()) / "mGame.json", R"([{"highScore":40},{"highScore":0},{"highScore":0}])");
   Memory m(docs.path(), kLevels[0], apptest::devices()[0], Launch::Files::none);
   app::data.mGameOverlayFlag = false;
   m.enter();
@@ -456,7 +456,7 @@ TEST_F(MemoryGame, BrokenBestScoreFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(file);
-    if (c.content) gamestest::writeText(file, c.content);
+    if (c.content) test::writeFile(file, c.content);
     m.level = kLevels[c.level - 1];
     m.enter();
     EXPECT_EQ(app::data.highScore, c.best);
@@ -492,7 +492,7 @@ TEST_F(MemoryGame, AFolderInPlaceOfTheBestScoreFile) {
 // The best-score rule: only a strictly greater score replaces the best; an equal one still
 // rewrites the file.
 TEST_F(MemoryGame, EqualScoreKeepsTheBestAndStillRewrites) {
-  gamestest::writeText(fs::path(docs.path()) / "mGame.json", R"([{"highScore":30},{"highScore":0},{"highScore":0}])");
+  test::writeFile(fs::path(docs.path()) / "mGame.json", R"([{"highScore":30},{"highScore":0},{"highScore":0}])");
   Memory m(docs.path(), kLevels[0], apptest::devices()[0], Launch::Files::none);
   m.enter();
   m.clearBoard();

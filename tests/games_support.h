@@ -5,10 +5,8 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,17 +17,6 @@ namespace gamestest {
 namespace fs = std::filesystem;
 
 inline std::string sfx(const std::string& file) { return app::Data::sfxSounds + file; }
-
-inline std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The first node named `name` in the tree below `g`, depth first.
 inline eng::Node findIn(eng::Group g, const std::string& name) {
@@ -85,7 +72,7 @@ class Launch {
   std::optional<eng::Json> file(const std::string& name) {
     const fs::path p = fs::path(documents_) / name;
     if (!fs::is_regular_file(p)) return std::nullopt;
-    return eng::decodeJson(readText(p));
+    return eng::decodeJson(test::readFile(p));
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -90,6 +91,18 @@ inline std::vector<std::string> traceOf(eng::Engine& e, const std::string& prefi
   for (const auto& l : e.trace().lines())
     if (l.text.rfind(prefix, 0) == 0) out.push_back(std::to_string(l.time) + " " + l.text);
   return out;
+}
+
+// The whole content of a file, as bytes; "" when there is none.
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Makes `text` the whole content of a file, as bytes, creating the folders on the way.
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 // Time of the first trace line equal to `text` at or after `from`, or -1.
