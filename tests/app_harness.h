@@ -71,6 +71,19 @@ inline void collect(eng::Node n, std::vector<eng::Node>& out) {
   for (int i = 0; i < g.count(); ++i) collect(g.child(i), out);
 }
 
+// The first node named `name` in the tree below `g` (not `g` itself), depth first; none when there is none.
+inline eng::Node findNamed(eng::Group g, const std::string& name) {
+  for (int i = 0; i < g.count(); ++i) {
+    eng::Node c = g.child(i);
+    if (c.name() == name) return c;
+    if (c.kind() == eng::NodeKind::Group) {
+      eng::Node inner = findNamed(eng::Group(c.shared()), name);
+      if (inner) return inner;
+    }
+  }
+  return {};
+}
+
 // Replaces a scene by a silent stand-in, so that a road ends at its switch.
 inline void standIn(eng::Engine& e, const std::string& name);
 

@@ -18,19 +18,6 @@ namespace fs = std::filesystem;
 
 inline std::string sfx(const std::string& file) { return app::Data::sfxSounds + file; }
 
-// The first node named `name` in the tree below `g`, depth first.
-inline eng::Node findIn(eng::Group g, const std::string& name) {
-  for (int i = 0; i < g.count(); ++i) {
-    eng::Node c = g.child(i);
-    if (c.name() == name) return c;
-    if (c.kind() == eng::NodeKind::Group) {
-      eng::Node inner = findIn(eng::Group(c.shared()), name);
-      if (inner) return inner;
-    }
-  }
-  return {};
-}
-
 inline eng::Point centre(const eng::Node& n) { return apptest::centreOf(n.contentBounds()); }
 
 class Launch {
@@ -58,7 +45,7 @@ class Launch {
   }
   std::string current() { return e().scenes().displayName(e().scenes().current()); }
   eng::Group view() { return e().scenes().viewOf(e().scenes().current()); }
-  eng::Node find(const std::string& name) { return findIn(view(), name); }
+  eng::Node find(const std::string& name) { return apptest::findNamed(view(), name); }
   eng::Sprite sprite(const std::string& name) { return eng::Sprite(find(name).shared()); }
   std::string text(const std::string& name) { return eng::Text(find(name).shared()).text(); }
   void tap(eng::Point p) { e().tap(p.x, p.y); }
