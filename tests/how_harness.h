@@ -19,24 +19,15 @@ inline std::string sfx(const std::string& file) { return app::Data::sfxSounds + 
 
 using apptest::collect;
 
-class HowRun {
+class HowRun : public apptest::SectionWorld {
  public:
   // An app world on that device, with the generated resources or those of another folder.
   explicit HowRun(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir())
-      : world_(d, [resources](eng::EngineOptions& o) { o.resources = resources; }), e(world_.engine()) {
-    apptest::installSection(e);
-  }
+      : SectionWorld(d, resources) {}
 
-  void go(const std::string& name) {
-    e.start([&] { app::switchToScene(name); });
-  }
-  eng::Ms len(const std::string& path) { return e.audio().length(path); }
   eng::Ms click() { return len(sfx("click.mp3")); }
-  void tap(eng::Point p) { e.tap(p.x, p.y); }
+  using SectionWorld::tap;
   void tap(const eng::Node& n) { tap(centre(n)); }
-  std::string current() { return e.scenes().displayName(e.scenes().current()); }
-  eng::Ms at(const std::string& text, eng::Ms from = 0) { return test::timeOf(e, text, from); }
-  std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
   // Trace lines with this prefix from `from` on.
   std::size_t countFrom(const std::string& prefix, eng::Ms from) { return test::countStartingWith(e, prefix, from); }
   eng::Ms playAt(const std::string& path, eng::Ms from = 0) { return at("sound play " + path, from); }
@@ -46,22 +37,6 @@ class HowRun {
     return shown >= 0 ? shown : at("error no scene named " + name, from);
   }
 
-  // The current view's objects, bottom first.
-  std::vector<eng::Node> objects() {
-    std::vector<eng::Node> out;
-    collect(e.scenes().viewOf(e.scenes().current()), out);
-    return out;
-  }
-  // Sprites of the sheet built from that descriptor ("nextanim", "how_1_boy"), bottom first.
-  std::vector<eng::Sprite> sprites(const std::string& descriptor) {
-    std::vector<eng::Sprite> out;
-    for (const eng::Node& n : objects()) {
-      if (n.kind() != eng::NodeKind::Sprite) continue;
-      eng::Sprite s(n.shared());
-      if (s.sheet() && s.sheet()->name == app::Data::sprites + "." + descriptor) out.push_back(s);
-    }
-    return out;
-  }
   eng::Sprite sprite(const std::string& descriptor) {
     auto all = sprites(descriptor);
     return all.empty() ? eng::Sprite() : all.front();
@@ -96,12 +71,6 @@ class HowRun {
     if (n.kind() == eng::NodeKind::Sprite) return apptest::centreOf(apptest::drawnOnScreen(eng::Sprite(n.shared())));
     return apptest::centreOf(n.contentBounds());
   }
-
- private:
-  apptest::World world_;
-
- public:
-  eng::Engine& e;
 };
 
 }  // namespace howtest
