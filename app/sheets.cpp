@@ -27,10 +27,8 @@ constexpr int kForever = 0;
 std::map<std::string, SharedSheet, std::less<>> g_shared;
 bool g_built = false;
 
-}  // namespace
-
-namespace {
 std::string descriptorOf(const std::string& name) { return Data::sprites + "." + name; }
+
 }  // namespace
 
 eng::SheetRef buildSheet(const std::string& name) {

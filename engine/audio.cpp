@@ -28,11 +28,7 @@ Sound Audio::load(const std::string& path) {
     SoundInfo& info = sounds_[std::size_t(id)];
     if (!info.ok) return Sound{};
     if (!info.resident) {
-      std::string error;
-      if (!backend_->load(id, resources_ + "/" + path, error)) {
-        if (observer_.error) observer_.error("cannot load sound " + path + ": " + error);
-        return Sound{};
-      }
+      if (!decode(id, path)) return Sound{};
       info.resident = true;
     }
     claim(info);
@@ -41,20 +37,26 @@ Sound Audio::load(const std::string& path) {
   int id = int(sounds_.size());
   SoundInfo info;
   info.path = path;
-  std::string error;
-  auto len = backend_->load(id, resources_ + "/" + path, error);
+  auto len = decode(id, path);
   info.ok = len.has_value();
   info.resident = info.ok;
   info.length = len.value_or(0);
   if (info.ok) claim(info);
   sounds_.push_back(info);
   byPath_[path] = id;
-  if (!info.ok && observer_.error) observer_.error("cannot load sound " + path + ": " + error);
   return Sound{info.ok ? id : 0};
 }
 
+std::optional<Ms> Audio::decode(int id, const std::string& path) {
+  std::string error;
+  auto len = backend_->load(id, resources_ + "/" + path, error);
+  if (!len && observer_.error) observer_.error("cannot load sound " + path + ": " + error);
+  return len;
+}
+
 void Audio::releaseUnused() {
-  if (!backend_->keepsSamples()) return;
+  // A backend that only tells lengths (it plays nothing) keeps no samples.
+  if (!backend_->realtime()) return;
   std::vector<bool> inUse(sounds_.size(), false);
   for (const auto& [id, p] : plays_) inUse[std::size_t(p.sound)] = true;
   for (std::size_t id = 1; id < sounds_.size(); ++id) {

@@ -39,8 +39,6 @@ class AudioBackend {
   virtual std::optional<Ms> load(int sound, const std::string& file, std::string& error) = 0;
   // Frees what load() kept of the sound; it is loaded again before its next play.
   virtual void unload(int /*sound*/) {}
-  // Whether load() keeps decoded samples (a backend that only tells lengths keeps nothing).
-  virtual bool keepsSamples() const { return realtime(); }
   virtual bool start(int play, int sound, bool loop) = 0;
   virtual void pause(int play) = 0;
   virtual void resume(int play) = 0;
@@ -101,6 +99,8 @@ class Audio {
     std::vector<std::weak_ptr<Owner>> owners;
   };
   void claim(SoundInfo& info);
+  // Has the backend decode a sound file; a failure is reported.
+  std::optional<Ms> decode(int id, const std::string& path);
   struct PlayInfo {
     int sound = 0;
     bool loop = false;

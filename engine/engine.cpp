@@ -15,8 +15,6 @@
 #include "png.h"
 #include "render.h"
 
-#include <cstdint>
-
 namespace eng {
 
 namespace {
@@ -269,8 +267,7 @@ std::string stem(const std::string& path) {
 }  // namespace
 
 Image Engine::capture(Rect area, bool toPhotoLibrary) {
-  trace_.add(now(), "capture " + num(area.x) + " " + num(area.y) + " " + num(area.width) + " " + num(area.height) +
-                        (toPhotoLibrary ? " library" : ""));
+  trace_.add(now(), "capture " + rectText(area) + (toPhotoLibrary ? " library" : ""));
   if (!(area.width > 0) || !(area.height > 0) || !std::isfinite(area.x) || !std::isfinite(area.y) ||
       !std::isfinite(area.width) || !std::isfinite(area.height)) {
     error("capture of a rectangle of no area (" + num(area.width) + " x " + num(area.height) + ")");
@@ -312,11 +309,11 @@ bool Engine::savePng(const Image& image, const std::string& name) {
     error("cannot write " + name + ": " + why);
     return false;
   }
-  const bool existed = files_.canOpen(name, Dir::Documents);
   if (!files_.writeBytes(name, png.data(), png.size())) {
-    // Not an error of the app: a full or read-only disk. The caller goes on.
+    // Not an error of the app: a full or read-only disk. The caller goes on. A failed write
+    // leaves the file as it was.
     console("cannot write " + name + " in the documents directory; " +
-            (existed ? "the earlier file keeps its old content" : "nothing was written"));
+            (files_.canOpen(name, Dir::Documents) ? "the earlier file keeps its old content" : "nothing was written"));
     return false;
   }
   return true;

@@ -142,7 +142,6 @@ class Engine {
   // the window in real time (drawing, input, sound) until the clock reaches the time asked for.
   bool openWindow();
   void closeWindow();
-  bool windowOpen() const { return window_ != nullptr; }
   // Bytes of picture textures the window holds (0 without a window).
   std::size_t textureBytes() const;
 

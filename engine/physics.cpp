@@ -84,7 +84,6 @@ void Physics::start() {
   recorder_ = std::make_unique<ContactRecorder>(contacts_);
   world_->SetContactListener(recorder_.get());
   owner_ = loop_.currentGuard();
-  ownerPtr_ = loop_.currentOwner().get();
   startedAt_ = loop_.now();
   steps_ = 0;
   bounded_ = false;
@@ -101,12 +100,11 @@ void Physics::stop() {
   world_.reset();
   recorder_.reset();
   owner_ = Guard();
-  ownerPtr_ = nullptr;
   trace("physics stop");
 }
 
 bool Physics::runningFor(const Owner* owner) const {
-  return world_ && owner && owner == ownerPtr_ && owner_.alive();
+  return world_ && owner && owner_.lock().get() == owner;
 }
 
 void Physics::setGravity(float gx, float gy) {
@@ -210,10 +208,10 @@ bool Physics::addStaticBox(Node object, const BodyOptions& options) {
   return true;
 }
 
-void Physics::destroy(std::vector<std::unique_ptr<Body>>::iterator it) {
+std::vector<std::unique_ptr<Physics::Body>>::iterator Physics::destroy(std::vector<std::unique_ptr<Body>>::iterator it) {
   // Destroying a touching body reports an end of contact; the record of it is dropped on delivery.
   world_->DestroyBody((*it)->body);
-  bodies_.erase(it);
+  return bodies_.erase(it);
 }
 
 void Physics::removeBody(Node object) {
@@ -230,8 +228,7 @@ void Physics::dropDeadObjects() {
       ++it;
       continue;
     }
-    world_->DestroyBody((*it)->body);
-    it = bodies_.erase(it);
+    it = destroy(it);
   }
 }
 

@@ -112,7 +112,6 @@ class Physics {
   // body that reaches an edge stops there. A body its object was moved onto is left where it was
   // put. Without bounds bodies go anywhere.
   void setBounds(Rect area);
-  void clearBounds() { bounded_ = false; }
 
   // Number of steps taken since the world started (for tests and benchmarks).
   std::uint64_t steps() const { return steps_; }
@@ -129,7 +128,8 @@ class Physics {
   const Body* find(Node object) const;
   bool canAdd(Node object, const char* what);
   Body& attach(Node object, b2Body* body, float halfWidth, float halfHeight, Point offset);
-  void destroy(std::vector<std::unique_ptr<Body>>::iterator it);
+  // Removes a body from the world and the list; gives the next one.
+  std::vector<std::unique_ptr<Body>>::iterator destroy(std::vector<std::unique_ptr<Body>>::iterator it);
   void dropDeadObjects();
   void scheduleStep();
   void step();
@@ -145,7 +145,6 @@ class Physics {
   std::vector<Contact> contacts_;
   std::uint64_t nextBodyId_ = 1;
   Guard owner_;
-  const Owner* ownerPtr_ = nullptr;
   Ms startedAt_ = 0;
   std::uint64_t steps_ = 0;
   EventId stepEvent_ = 0;

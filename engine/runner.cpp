@@ -20,18 +20,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // Only the characters of a decimal number; strtod alone would also take "inf", "nan" and hex.
-bool decimalText(const std::string& s, bool signs) {
+bool decimalText(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
-          (signs && (c == '-' || c == '+'))))
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
       return false;
   return std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '-' || s.front() == '+' ||
          s.front() == '.';
 }
 
 bool parseReal(const std::string& s, double& out) {
-  if (!decimalText(s, true)) return false;
+  if (!decimalText(s)) return false;
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(s.c_str(), &end);
@@ -187,11 +186,11 @@ std::function<bool(const std::vector<std::string>&)> numbers(std::size_t n) {
 
 Step untilTrace(Engine& e, const ScriptCommand& c, std::string& error,
                 const std::function<bool(const std::string& line)>& match) {
-  std::size_t from = e.trace().lines().size();
+  std::size_t from = e.trace().lines().size();  // lines before it are looked at once
   bool ok = advanceUntil(e, c.time(1), [&] {
     const auto& lines = e.trace().lines();
-    for (std::size_t i = from; i < lines.size(); ++i)
-      if (match(lines[i].text)) return true;
+    for (; from < lines.size(); ++from)
+      if (match(lines[from].text)) return true;
     return false;
   });
   if (ok) return Step::Next;

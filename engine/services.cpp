@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "panels.h"
 #include "runner.h"
 
 namespace eng {
@@ -26,38 +27,11 @@ std::optional<CameraAccess> cameraAccessNamed(const std::string& name) {
   return std::nullopt;
 }
 
-namespace {
-
-const char* kPanelFont = "DejaVu Sans";
-
-// Nodes the engine draws for itself belong to no scene: their listeners outlive any screen.
-struct EngineOwned {
-  explicit EngineOwned(EventLoop& loop) : scope(loop, nullptr) {}
-  EventLoop::OwnerScope scope;
-};
-
-bool swallow(Node, const TapEvent&) { return true; }
-bool swallowTouch(Node, const TouchEvent&) { return true; }
-
-Text label(Display& d, Group parent, const std::string& s, float size, Color c, float x, float y) {
-  TextStyle st;
-  st.font = kPanelFont;
-  st.size = size;
-  Text t = d.text(parent, s, st);
-  t.setColor(c);
-  t.setPosition(x, y);
-  return t;
-}
-
-Box box(Display& d, Group parent, Rect r, Color fill) {
-  Box b = d.rect(parent, r.width, r.height);
-  b.setAnchor(0, 0);
-  b.setPosition(r.x, r.y);
-  b.setFill(fill);
-  return b;
-}
-
-}  // namespace
+using panels::box;
+using panels::EngineOwned;
+using panels::label;
+using panels::swallow;
+using panels::swallowTouch;
 
 // ---- alerts ---------------------------------------------------------------------------------
 
@@ -110,7 +84,7 @@ void Dialogs::show(const std::string& title, const std::string& message, std::ve
   auto textWidth = [&](const std::string& t, float size) {
     if (!d.services().measureText) return 0.f;
     TextStyle st;
-    st.font = kPanelFont;
+    st.font = panels::kFont;
     st.size = size;
     return float(d.services().measureText(st, t).width);
   };
@@ -299,6 +273,10 @@ Links::~Links() = default;
 
 void Links::open(const std::string& link) {
   host_.trace("url " + link);
+  handOver(link);
+}
+
+void Links::handOver(const std::string& link) {
   std::string why = "not a web link";
   if (!isWebLink(link) || !backend_->open(link, why)) host_.console("cannot open " + link + ": " + why);
 }
@@ -319,8 +297,7 @@ void Links::openWebPopup(Rect area, const std::string& link) {
   Text t = label(d, panel_, link, 22, Color{1, 1, 1, 1}, area.x + 16, area.y + 24);
   t.setAnchor(0, 0.5f);
   t.setProbeName("web");  // the panel is one thing to whoever probes it
-  std::string why = "not a web link";
-  if (!isWebLink(link) || !backend_->open(link, why)) host_.console("cannot open " + link + ": " + why);
+  handOver(link);
 }
 
 void Links::closeWebPopup() {

@@ -160,6 +160,8 @@ class Links {
   bool webPopupOpen() const { return panel_.alive(); }
 
  private:
+  // Gives a web link to the browser; anything else, or a failure, is one console line.
+  void handOver(const std::string& link);
   ServiceHost host_;
   std::unique_ptr<LinkBackend> backend_;
   Group layer_;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "../panels.h"
 #include "../services.h"
 
 namespace eng {
@@ -133,23 +134,16 @@ class DesktopCamera : public CameraBackend {
       finish(Image(), true);
       return;
     }
-    EventLoop::OwnerScope engineOwned(host_.loop, nullptr);
+    panels::EngineOwned owned(host_.loop);
     Display& d = host_.display;
     Rect screen = host_.screen();
     view_ = d.group(d.systemLayer());
     view_.setName("camera");
-    Box back = d.rect(view_, screen.width, screen.height);
-    back.setAnchor(0, 0);
-    back.setPosition(screen.x, screen.y);
-    back.setFill(Color{0, 0, 0, 1});
-    back.onTap([](Node, const TapEvent&) { return true; });
-    back.onTouch([](Node, const TouchEvent&) { return true; });
-    TextStyle st;
-    st.font = "DejaVu Sans";
-    st.size = 28;
-    status_ = d.text(view_, "Camera", st);
-    status_.setColor(Color{1, 1, 1, 1});
-    status_.setPosition(screen.x + screen.width / 2, screen.y + screen.height / 2);
+    Box back = panels::box(d, view_, screen, Color{0, 0, 0, 1});
+    back.onTap(panels::swallow);
+    back.onTouch(panels::swallowTouch);
+    status_ = panels::label(d, view_, "Camera", 28, Color{1, 1, 1, 1}, screen.x + screen.width / 2,
+                            screen.y + screen.height / 2);
     button(screen, "Take", -1, [this] { finish(latest_, true); });
     button(screen, "Cancel", 1, [this] { finish(Image(), true); });
     poll();
@@ -172,12 +166,7 @@ class DesktopCamera : public CameraBackend {
       press();
       return true;
     });
-    TextStyle st;
-    st.font = "DejaVu Sans";
-    st.size = 28;
-    Text t = d.text(view_, text, st);
-    t.setColor(Color{1, 1, 1, 1});
-    t.setPosition(x, y);
+    panels::label(d, view_, text, 28, Color{1, 1, 1, 1}, x, y);
   }
 
   // Reads frames ten times a second while the view is up.
@@ -191,7 +180,7 @@ class DesktopCamera : public CameraBackend {
       finish(Image(), true);
       return;
     }
-    EventLoop::OwnerScope engineOwned(host_.loop, nullptr);
+    panels::EngineOwned owned(host_.loop);
     timer_ = host_.loop.after(100, [this] { poll(); });
   }
 
@@ -203,7 +192,7 @@ class DesktopCamera : public CameraBackend {
       live_.setImage(preview);
       return;
     }
-    EventLoop::OwnerScope engineOwned(host_.loop, nullptr);
+    panels::EngineOwned owned(host_.loop);
     Rect screen = host_.screen();
     float k = std::min(screen.width / float(frame.width()), (screen.height - 160) / float(frame.height()));
     live_ = host_.display.picture(view_, preview, float(frame.width()) * k, float(frame.height()) * k);
