@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "app_harness.h"
 
@@ -112,14 +111,6 @@ class AppFiles : public ::testing::Test {
  protected:
   apptest::World world;
   fs::path docs() const { return fs::path(world.documents()); }
-  void put(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-  }
-  std::string contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 };
 
 TEST_F(AppFiles, FetchGivesTheContentOrAnEmptyList) {
@@ -139,7 +130,7 @@ TEST_F(AppFiles, FetchGivesTheContentOrAnEmptyList) {
   };
   for (const Case& c : cases) {
     fs::remove(docs() / "scores.json");
-    if (c.text) put(docs() / "scores.json", c.text);
+    if (c.text) test::writeFile(docs() / "scores.json", c.text);
     EXPECT_EQ(app::fetchData("scores.json", eng::Dir::Documents), c.expected) << c.what;
   }
   // A directory where the file should be cannot be read as one.
@@ -162,7 +153,7 @@ TEST_F(AppFiles, SaveThenFetchGivesAnEqualTable) {
   }
   // An empty list is written as an empty JSON list.
   app::saveData(eng::Json::array(), "empty.json");
-  EXPECT_EQ(eng::decodeJson(contentOf(docs() / "empty.json")), eng::Json::array());
+  EXPECT_EQ(eng::decodeJson(test::readFile(docs() / "empty.json")), eng::Json::array());
   // Text that is not valid UTF-8 does not stop the write.
   app::saveData(eng::Json::array({std::string("bad \xff byte")}), "odd.json");
   EXPECT_TRUE(fs::exists(docs() / "odd.json"));
@@ -173,7 +164,7 @@ TEST_F(AppFiles, SaveThenFetchGivesAnEqualTable) {
 // When the new content cannot be written, the old file stays as it was and one console line says so.
 TEST_F(AppFiles, FailedSaveKeepsTheOldFile) {
   app::saveData(eng::Json::array({{{"highScore", 9}}}), "mGame.json");
-  const std::string before = contentOf(docs() / "mGame.json");
+  const std::string before = test::readFile(docs() / "mGame.json");
   // The documents folder is made read-only; as the superuser ignores that, the temporary file the
   // new content would go to is also blocked by a folder of the same name.
   fs::create_directory(docs() / ("mGame.json.tmp" + std::to_string(::getpid())));
@@ -181,7 +172,7 @@ TEST_F(AppFiles, FailedSaveKeepsTheOldFile) {
   app::saveData(eng::Json::array({{{"highScore", 1}}}), "mGame.json");
   fs::permissions(docs(), fs::perms::owner_all);
 
-  EXPECT_EQ(contentOf(docs() / "mGame.json"), before);
+  EXPECT_EQ(test::readFile(docs() / "mGame.json"), before);
   EXPECT_EQ(app::fetchData("mGame.json", eng::Dir::Documents), eng::Json::array({{{"highScore", 9}}}));
   const auto lines = test::traceOf(world.engine(), "console");
   ASSERT_EQ(lines.size(), 1u);

@@ -71,6 +71,19 @@ inline void collect(eng::Node n, std::vector<eng::Node>& out) {
   for (int i = 0; i < g.count(); ++i) collect(g.child(i), out);
 }
 
+// The first node named `name` in the tree below `g` (not `g` itself), depth first; none when there is none.
+inline eng::Node findNamed(eng::Group g, const std::string& name) {
+  for (int i = 0; i < g.count(); ++i) {
+    eng::Node c = g.child(i);
+    if (c.name() == name) return c;
+    if (c.kind() == eng::NodeKind::Group) {
+      eng::Node inner = findNamed(eng::Group(c.shared()), name);
+      if (inner) return inner;
+    }
+  }
+  return {};
+}
+
 // Replaces a scene by a silent stand-in, so that a road ends at its switch.
 inline void standIn(eng::Engine& e, const std::string& name);
 
@@ -156,5 +169,51 @@ inline void installSection(eng::Engine& e) {
   app::installScenes();
   standIn(e, "menu");
 }
+
+// An app world on one device with a whole section installed (every scene, the shared sheets, a
+// silent stand-in for the main menu), and the ways every section's roads drive and read it.
+class SectionWorld {
+ public:
+  SectionWorld(const Device& d, const std::function<void(eng::EngineOptions&)>& options)
+      : world_(d, options), e(world_.engine()) {
+    installSection(e);
+  }
+  // With the generated resources or those of another folder.
+  SectionWorld(const Device& d, const std::string& resources)
+      : SectionWorld(d, [resources](eng::EngineOptions& o) { o.resources = resources; }) {}
+
+  void go(const std::string& name) {
+    e.start([&] { app::switchToScene(name); });
+  }
+  const std::string& documents() const { return world_.documents(); }
+  eng::Ms len(const std::string& path) { return e.audio().length(path); }
+  std::string current() { return e.scenes().displayName(e.scenes().current()); }
+  eng::Ms at(const std::string& text, eng::Ms from = 0) { return test::timeOf(e, text, from); }
+  std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
+  void tap(eng::Point p) { e.tap(p.x, p.y); }
+
+  // The current view's objects, bottom first.
+  std::vector<eng::Node> objects() {
+    std::vector<eng::Node> out;
+    collect(e.scenes().viewOf(e.scenes().current()), out);
+    return out;
+  }
+  // Sprites of the sheet built from that descriptor ("nextanim", "how_1_boy"), bottom first.
+  std::vector<eng::Sprite> sprites(const std::string& descriptor) {
+    std::vector<eng::Sprite> out;
+    for (const eng::Node& n : objects()) {
+      if (n.kind() != eng::NodeKind::Sprite) continue;
+      eng::Sprite s(n.shared());
+      if (s.sheet() && s.sheet()->name == app::Data::sprites + "." + descriptor) out.push_back(s);
+    }
+    return out;
+  }
+
+ private:
+  World world_;
+
+ public:
+  eng::Engine& e;
+};
 
 }  // namespace apptest

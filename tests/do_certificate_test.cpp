@@ -319,7 +319,7 @@ TEST(Certificate, SavedAgainAndAFailedWrite) {
     w.tap(c.saveCentre());
     w.e.advance(1);
   }
-  EXPECT_EQ(dotest::contentOf(w.documents() + "/certificate.png"), "the old certificate");
+  EXPECT_EQ(test::readFile(w.documents() + "/certificate.png"), "the old certificate");
   EXPECT_TRUE(test::traceOf(w.e, "error").empty());
   const std::vector<std::string> lines = test::traceOf(w.e, "console cannot write");
   ASSERT_EQ(lines.size(), 1u);

@@ -457,7 +457,7 @@ TEST(DoDragSave, AFailedWriteKeepsTheOldPhoto) {
     w.tap(saveButton(w));
     w.e.advance(1);
   }
-  EXPECT_EQ(dotest::contentOf(w.documents() + "/photo.png"), "the old picture");
+  EXPECT_EQ(test::readFile(w.documents() + "/photo.png"), "the old picture");
   EXPECT_TRUE(test::traceOf(w.e, "error").empty());
   const std::vector<std::string> lines = test::traceOf(w.e, "console cannot write");
   ASSERT_EQ(lines.size(), 1u);

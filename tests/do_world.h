@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +16,7 @@
 #include "app/scene.h"
 #include "app/sheets.h"
 #include "app_harness.h"
+#include "engine/images.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -48,19 +47,10 @@ struct Pixels {
   std::vector<std::uint8_t> rgba;
 
   static Pixels ofFile(const std::string& path) {
-    Pixels p;
     SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return p;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!loaded) return Pixels();
+    Pixels p = ofImage(eng::imageOfSurface(loaded));
     SDL_FreeSurface(loaded);
-    if (!s) return p;
-    p.width = s->w;
-    p.height = s->h;
-    for (int y = 0; y < s->h; ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
-      p.rgba.insert(p.rgba.end(), row, row + 4 * s->w);
-    }
-    SDL_FreeSurface(s);
     return p;
   }
   static Pixels ofImage(const eng::Image& image) {
@@ -92,33 +82,12 @@ class BlockedWrite {
   std::filesystem::path docs_;
 };
 
-// The whole content of a file.
-inline std::string contentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class DoWorld {
+class DoWorld : public apptest::SectionWorld {
  public:
   explicit DoWorld(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir())
-      : world_(d, [resources](eng::EngineOptions& o) { o.resources = resources; }), e(world_.engine()) {
-    apptest::installSection(e);
-  }
+      : SectionWorld(d, resources) {}
 
-  void go(const std::string& name) {
-    e.start([&] { app::switchToScene(name); });
-  }
-  const std::string& documents() const { return world_.documents(); }
-  eng::Ms len(const std::string& path) { return e.audio().length(path); }
-  std::string current() { return e.scenes().displayName(e.scenes().current()); }
-  eng::Ms at(const std::string& text, eng::Ms from = 0) { return test::timeOf(e, text, from); }
-  std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
-  std::size_t countSince(const std::string& text, eng::Ms from) {
-    std::size_t n = 0;
-    for (const auto& l : e.trace().lines())
-      if (l.time >= from && l.text == text) ++n;
-    return n;
-  }
+  std::size_t countSince(const std::string& text, eng::Ms from) { return test::countOf(e, text, from); }
   // Times of every trace line equal to `text`.
   std::vector<eng::Ms> times(const std::string& text) {
     std::vector<eng::Ms> out;
@@ -127,12 +96,6 @@ class DoWorld {
     return out;
   }
 
-  // The current scene's objects in drawing order.
-  std::vector<eng::Node> objects() {
-    std::vector<eng::Node> out;
-    collect(e.scenes().viewOf(e.scenes().current()), out);
-    return out;
-  }
   std::vector<eng::Node> pictures(const std::string& path) {
     std::vector<eng::Node> out;
     for (const eng::Node& n : objects())
@@ -148,22 +111,12 @@ class DoWorld {
       if (n.name() == name) return n;
     return eng::Node();
   }
-  std::vector<eng::Sprite> sprites(const std::string& sheet) {
-    std::vector<eng::Sprite> out;
-    for (const eng::Node& n : objects()) {
-      if (n.kind() != eng::NodeKind::Sprite) continue;
-      eng::Sprite s(n.shared());
-      if (s.sheet() && s.sheet()->name == app::Data::sprites + "." + sheet) out.push_back(s);
-    }
-    return out;
-  }
   int indexOf(const eng::Node& n) {
     std::vector<eng::Node> all = objects();
     auto it = std::find(all.begin(), all.end(), n);
     return it == all.end() ? -1 : int(it - all.begin());
   }
 
-  void tap(eng::Point p) { e.tap(p.x, p.y); }
   // A finger put down at `from`, moved to `to` and lifted there, all at once.
   void drag(eng::Point from, eng::Point to) {
     e.input().pointerDown(from.x, from.y);
@@ -171,12 +124,6 @@ class DoWorld {
     e.input().pointerMove(to.x, to.y);
     e.input().pointerUp(to.x, to.y);
   }
-
- private:
-  apptest::World world_;
-
- public:
-  eng::Engine& e;
 };
 
 }  // namespace dotest

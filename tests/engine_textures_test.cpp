@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/decoder.h"
+#include "engine/images.h"
 #include "harness.h"
 
 using namespace eng;
@@ -18,19 +19,6 @@ const std::string kBackground = "assets/background.jpg";
 const std::string kNext = "sprites/nextanim.png";
 const std::string kBack = "sprites/backanim.png";
 const std::string kHome = "sprites/homeanim.png";
-
-// The pixels of a surface as RGBA rows.
-std::vector<std::uint8_t> rgbaOf(SDL_Surface* s) {
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-  std::vector<std::uint8_t> out;
-  if (!c) return out;
-  for (int y = 0; y < c->h; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(c->pixels) + std::size_t(y) * std::size_t(c->pitch);
-    out.insert(out.end(), row, row + std::size_t(c->w) * 4);
-  }
-  SDL_FreeSurface(c);
-  return out;
-}
 
 }  // namespace
 
@@ -52,7 +40,7 @@ TEST(PictureDecoder, DecodesOnWorkersTheSamePixelsOnceEach) {
     EXPECT_EQ(r.surface->format->format, Uint32(opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888)) << p;
     SDL_Surface* plain = IMG_Load((test::resourcesDir() + "/" + p).c_str());
     ASSERT_NE(plain, nullptr);
-    std::vector<std::uint8_t> want = rgbaOf(plain), got = rgbaOf(r.surface);
+    std::vector<std::uint8_t> want = eng::imageOfSurface(plain).rgba(), got = eng::imageOfSurface(r.surface).rgba();
     SDL_FreeSurface(plain);
     EXPECT_TRUE(want == got) << p;
     SDL_FreeSurface(r.surface);

@@ -201,7 +201,7 @@ TEST_F(FindMeGame, FindsScoreAndSaveMissesStartANewTurn) {
 // turn and the clock at 59, and saves nothing.
 TEST_F(FindMeGame, TimeUpThenRestart) {
   FindMe f(docs.path(), 2);
-  gamestest::writeText(fs::path(docs.path()) / "findMeGame.json",
+  test::writeFile(fs::path(docs.path()) / "findMeGame.json",
                        R"([{"highScore":0},{"highScore":70},{"highScore":0}])");
   f.enter();
   f.e().advanceTo(f.shown + 59000 - 1);
@@ -260,7 +260,7 @@ TEST_F(FindMeGame, FindEndingAfterTimeUpScoresWithoutANewTurn) {
 
 // A guess sound that cannot be played counts as ended: the turn moves on and back works again.
 TEST_F(FindMeGame, UnplayableGuessSoundsDoNotLockTheGame) {
-  gamestest::ResourcesWithout res({"sounds/sfx/mgame_right.mp3", "sounds/sfx/mgame_wrong.mp3"});
+  test::ResourcesCopy res({{"sounds/sfx/mgame_right.mp3", std::nullopt}, {"sounds/sfx/mgame_wrong.mp3", std::nullopt}});
   FindMe f(docs.path(), 2, apptest::devices()[0], res.path());
   f.enter();
   eng::Node first = f.turnGroup();

@@ -295,7 +295,7 @@ TEST_F(MemoryGame, MatchTakesEffectWhenItsSoundEnds) {
 // Back does nothing while a comparison settles; with one card turned (after its 150 ms) it saves
 // the best unchanged and returns to the level menu at once, without a sound.
 TEST_F(MemoryGame, BackSavesAndReturnsOnlyWhileTheBoardIsFree) {
-  gamestest::writeText(fs::path(docs.path()) / "mGame.json", R"([{"highScore":40},{"highScore":0},{"highScore":0}])");
+  test::writeFile(fs::path(docs.path()) / "mGame.json", R"([{"highScore":40},{"highScore":0},{"highScore":0}])");
   Memory m(docs.path(), kLevels[0], apptest::devices()[0], Launch::Files::none);
   app::data.mGameOverlayFlag = false;
   m.enter();
@@ -390,7 +390,7 @@ TEST_F(MemoryGame, TimeRunningOutDuringTheLastMatch) {
 // A comparison sound that cannot be played counts as ended: the pair settles at once and the board
 // and the back arrow are free again.
 TEST_F(MemoryGame, UnplayableComparisonSoundsDoNotLockTheBoard) {
-  gamestest::ResourcesWithout res({"sounds/sfx/mgame_right.mp3", "sounds/sfx/mgame_wrong.mp3"});
+  test::ResourcesCopy res({{"sounds/sfx/mgame_right.mp3", std::nullopt}, {"sounds/sfx/mgame_wrong.mp3", std::nullopt}});
   Memory m(docs.path(), kLevels[0], apptest::devices()[0], Launch::Files::packaged, res.path());
   m.enter();
   const auto [a, b] = m.mismatch();
@@ -456,7 +456,7 @@ TEST_F(MemoryGame, BrokenBestScoreFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(file);
-    if (c.content) gamestest::writeText(file, c.content);
+    if (c.content) test::writeFile(file, c.content);
     m.level = kLevels[c.level - 1];
     m.enter();
     EXPECT_EQ(app::data.highScore, c.best);
@@ -492,7 +492,7 @@ TEST_F(MemoryGame, AFolderInPlaceOfTheBestScoreFile) {
 // The best-score rule: only a strictly greater score replaces the best; an equal one still
 // rewrites the file.
 TEST_F(MemoryGame, EqualScoreKeepsTheBestAndStillRewrites) {
-  gamestest::writeText(fs::path(docs.path()) / "mGame.json", R"([{"highScore":30},{"highScore":0},{"highScore":0}])");
+  test::writeFile(fs::path(docs.path()) / "mGame.json", R"([{"highScore":30},{"highScore":0},{"highScore":0}])");
   Memory m(docs.path(), kLevels[0], apptest::devices()[0], Launch::Files::none);
   m.enter();
   m.clearBoard();

@@ -5,10 +5,8 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,30 +17,6 @@ namespace gamestest {
 namespace fs = std::filesystem;
 
 inline std::string sfx(const std::string& file) { return app::Data::sfxSounds + file; }
-
-inline std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The first node named `name` in the tree below `g`, depth first.
-inline eng::Node findIn(eng::Group g, const std::string& name) {
-  for (int i = 0; i < g.count(); ++i) {
-    eng::Node c = g.child(i);
-    if (c.name() == name) return c;
-    if (c.kind() == eng::NodeKind::Group) {
-      eng::Node inner = findIn(eng::Group(c.shared()), name);
-      if (inner) return inner;
-    }
-  }
-  return {};
-}
 
 inline eng::Point centre(const eng::Node& n) { return apptest::centreOf(n.contentBounds()); }
 
@@ -71,7 +45,7 @@ class Launch {
   }
   std::string current() { return e().scenes().displayName(e().scenes().current()); }
   eng::Group view() { return e().scenes().viewOf(e().scenes().current()); }
-  eng::Node find(const std::string& name) { return findIn(view(), name); }
+  eng::Node find(const std::string& name) { return apptest::findNamed(view(), name); }
   eng::Sprite sprite(const std::string& name) { return eng::Sprite(find(name).shared()); }
   std::string text(const std::string& name) { return eng::Text(find(name).shared()).text(); }
   void tap(eng::Point p) { e().tap(p.x, p.y); }
@@ -81,43 +55,16 @@ class Launch {
 
   eng::Ms length(const std::string& sfxFile) { return e().audio().length(sfx(sfxFile)); }
   eng::Ms when(const std::string& text, eng::Ms from = 0) { return test::timeOf(e(), text, from); }
-  std::size_t count(const std::string& text, eng::Ms from = 0) {
-    std::size_t n = 0;
-    for (const auto& l : e().trace().lines()) n += l.time >= from && l.text == text;
-    return n;
-  }
+  std::size_t count(const std::string& text, eng::Ms from = 0) { return test::countOf(e(), text, from); }
   std::optional<eng::Json> file(const std::string& name) {
     const fs::path p = fs::path(documents_) / name;
     if (!fs::is_regular_file(p)) return std::nullopt;
-    return eng::decodeJson(readText(p));
+    return eng::decodeJson(test::readFile(p));
   }
 
  private:
   std::string documents_;
   std::unique_ptr<eng::Engine> engine_;
-};
-
-// A copy of the generated resources, linked file by file, without the named files.
-class ResourcesWithout {
- public:
-  explicit ResourcesWithout(const std::vector<std::string>& missing) {
-    const fs::path from = test::resourcesDir();
-    for (const auto& entry : fs::recursive_directory_iterator(from)) {
-      const fs::path rel = fs::relative(entry.path(), from);
-      const fs::path to = fs::path(dir_.path()) / rel;
-      if (entry.is_directory()) {
-        fs::create_directories(to);
-        continue;
-      }
-      bool skip = false;
-      for (const std::string& m : missing) skip = skip || rel == fs::path(m);
-      if (!skip) fs::create_symlink(entry.path(), to);
-    }
-  }
-  const std::string& path() const { return dir_.path(); }
-
- private:
-  test::TempDir dir_;
 };
 
 }  // namespace gamestest

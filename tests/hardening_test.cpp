@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include <signal.h>
@@ -20,16 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> errorsOf(eng::Engine& e) {
   std::vector<std::string> out;
@@ -50,8 +39,8 @@ class Hostile : public ::testing::Test {
     o.resources = res.path();
     e = std::make_unique<eng::Engine>(o);
   }
-  void resource(const std::string& name, const std::string& bytes) { writeBytes(res.path() + "/" + name, bytes); }
-  void document(const std::string& name, const std::string& bytes) { writeBytes(docs.path() + "/" + name, bytes); }
+  void resource(const std::string& name, const std::string& bytes) { test::writeFile(res.path() + "/" + name, bytes); }
+  void document(const std::string& name, const std::string& bytes) { test::writeFile(docs.path() + "/" + name, bytes); }
 };
 
 std::string nested(int depth, const std::string& inner = "") {
@@ -105,9 +94,9 @@ TEST_F(Hostile, FirstStartCopyOfANestedFileWritesAnEmptyList) {
   resource("articlesinfo.json", nested(100000));
   resource("mGame.json", "[{\"highScore\":0}]");
   app::firstRunCopy();
-  EXPECT_EQ(readAll(docs.path() + "/articlesinfo.json"), "[]");
-  EXPECT_EQ(readAll(docs.path() + "/mGame.json"), "[{\"highScore\":0}]");
-  EXPECT_EQ(readAll(docs.path() + "/findMeGame.json"), "[]");
+  EXPECT_EQ(test::readFile(docs.path() + "/articlesinfo.json"), "[]");
+  EXPECT_EQ(test::readFile(docs.path() + "/mGame.json"), "[{\"highScore\":0}]");
+  EXPECT_EQ(test::readFile(docs.path() + "/findMeGame.json"), "[]");
   EXPECT_TRUE(errorsOf(*e).empty());
 }
 
@@ -258,7 +247,7 @@ TEST(HostileNumbers, OptionsAndScriptLinesTakeOnlyWholeNumbersInRange) {
 // Run as a user would: a bad number is a message and a non-zero exit, never a run of nothing.
 TEST(HostileNumbers, TheProgramStopsOnABadNumber) {
   test::TempDir docs;
-  writeBytes(docs.path() + "/bad.txt", "wait 10\nwait nan\n");
+  test::writeFile(docs.path() + "/bad.txt", "wait 10\nwait nan\n");
   struct Case {
     std::string args;
     std::string message;
@@ -284,7 +273,7 @@ TEST(HostileFolders, EmptyFolderPathsAreRefusedAndAMissingDocumentsFolderIsMade)
     EXPECT_EQ(error, std::string(option) + " takes a folder; an empty path is not one");
   }
   test::TempDir base;
-  writeBytes(base.path() + "/run.txt", "wait 2500\n");
+  test::writeFile(base.path() + "/run.txt", "wait 2500\n");
   struct Case {
     std::string documents;
     int exit;
@@ -310,7 +299,7 @@ TEST(HostileFolders, EmptyFolderPathsAreRefusedAndAMissingDocumentsFolderIsMade)
 TEST(HostileFolders, UnreadableScriptsAndLostTracesFailTheRun) {
   test::TempDir base;
   const std::string script = base.path() + "/run.txt";
-  writeBytes(script, "wait 2500\n");
+  test::writeFile(script, "wait 2500\n");
   fs::create_directories(base.path() + "/folder");
   struct Case {
     std::string args;
@@ -355,7 +344,7 @@ namespace {
 // Sends `sig` to the child once its trace holds `text` (or after 8 s), and gives its wait status,
 // or -1 when it has not ended 8 s later (it is then killed).
 int signalOnceTraced(pid_t child, const std::string& tracePath, const std::string& text, int sig) {
-  for (int i = 0; i < 8000 && readAll(tracePath).find(text) == std::string::npos; ++i) usleep(1000);
+  for (int i = 0; i < 8000 && test::readFile(tracePath).find(text) == std::string::npos; ++i) usleep(1000);
   kill(child, sig);
   int status = 0;
   pid_t done = 0;
@@ -392,7 +381,7 @@ TEST(HostileSignals, EndAHeadlessRunAtOnceWithTheTraceWritten) {
     int status = signalOnceTraced(child, tracePath, "tick 3\n", sig);
     ASSERT_NE(status, -1) << "signal " << sig << " did not end the run";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
-    const std::string trace = readAll(tracePath);
+    const std::string trace = test::readFile(tracePath);
     EXPECT_NE(trace.find("0 console tick 0\n"), std::string::npos);
     EXPECT_EQ(trace.back(), '\n');
   }
@@ -420,7 +409,7 @@ TEST(HostileLeftovers, StartUpRemovesStaleTemporaryFilesOnly) {
       {".tmp99999999", true},
       {"mGame.json.tmp99999999.bak", true},
   };
-  for (const auto& c : cases) writeBytes(docs.path() + "/" + c.name, "[1");
+  for (const auto& c : cases) test::writeFile(docs.path() + "/" + c.name, "[1");
   fs::create_directories(docs.path() + "/folder.tmp99999999");
   auto o = test::headlessOptions(docs.path());
   eng::Engine e(o);
@@ -460,7 +449,7 @@ TEST(HostileLeftovers, KillsDuringSavesLeaveNothingTheNextStartUpKeeps) {
   for (const auto& entry : fs::recursive_directory_iterator(docs.path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   for (const char* f : app::kFirstRunFiles) {
-    const std::string text = readAll(docs.path() + "/" + f);
+    const std::string text = test::readFile(docs.path() + "/" + f);
     EXPECT_TRUE(text == big || eng::decodeJson(text).has_value()) << f << ": " << text.size() << " bytes";
   }
 }
@@ -515,6 +504,6 @@ TEST(HostileShutdown, AWindowedRunEndedByASignalShutsDownCleanly) {
     int status = signalOnceTraced(child, tracePath, "file write findMeGame.json", sig);
     ASSERT_NE(status, -1) << "signal " << sig << " did not end the windowed run";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << sig << ", status " << status;
-    EXPECT_NE(readAll(tracePath).find("file write findMeGame.json"), std::string::npos);
+    EXPECT_NE(test::readFile(tracePath).find("file write findMeGame.json"), std::string::npos);
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,11 +93,37 @@ inline std::vector<std::string> traceOf(eng::Engine& e, const std::string& prefi
   return out;
 }
 
+// The whole content of a file, as bytes; "" when there is none.
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Makes `text` the whole content of a file, as bytes, creating the folders on the way.
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 // Time of the first trace line equal to `text` at or after `from`, or -1.
 inline eng::Ms timeOf(eng::Engine& e, const std::string& text, eng::Ms from = 0) {
   for (const auto& l : e.trace().lines())
     if (l.time >= from && l.text == text) return l.time;
   return -1;
+}
+
+// How many trace lines equal to `text` came at or after `from`.
+inline std::size_t countOf(eng::Engine& e, const std::string& text, eng::Ms from = 0) {
+  std::size_t n = 0;
+  for (const auto& l : e.trace().lines()) n += l.time >= from && l.text == text;
+  return n;
+}
+
+// How many trace lines starting with `prefix` came at or after `from`.
+inline std::size_t countStartingWith(eng::Engine& e, const std::string& prefix, eng::Ms from = 0) {
+  std::size_t n = 0;
+  for (const auto& l : e.trace().lines()) n += l.time >= from && l.text.rfind(prefix, 0) == 0;
+  return n;
 }
 
 struct ProgramRun {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,31 +19,17 @@ inline std::string sfx(const std::string& file) { return app::Data::sfxSounds + 
 
 using apptest::collect;
 
-class HowRun {
+class HowRun : public apptest::SectionWorld {
  public:
   // An app world on that device, with the generated resources or those of another folder.
   explicit HowRun(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir())
-      : world_(d, [resources](eng::EngineOptions& o) { o.resources = resources; }), e(world_.engine()) {
-    apptest::installSection(e);
-  }
+      : SectionWorld(d, resources) {}
 
-  void go(const std::string& name) {
-    e.start([&] { app::switchToScene(name); });
-  }
-  eng::Ms len(const std::string& path) { return e.audio().length(path); }
   eng::Ms click() { return len(sfx("click.mp3")); }
-  void tap(eng::Point p) { e.tap(p.x, p.y); }
+  using SectionWorld::tap;
   void tap(const eng::Node& n) { tap(centre(n)); }
-  std::string current() { return e.scenes().displayName(e.scenes().current()); }
-  eng::Ms at(const std::string& text, eng::Ms from = 0) { return test::timeOf(e, text, from); }
-  std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
   // Trace lines with this prefix from `from` on.
-  std::size_t countFrom(const std::string& prefix, eng::Ms from) {
-    std::size_t n = 0;
-    for (const auto& l : e.trace().lines())
-      if (l.time >= from && l.text.rfind(prefix, 0) == 0) ++n;
-    return n;
-  }
+  std::size_t countFrom(const std::string& prefix, eng::Ms from) { return test::countStartingWith(e, prefix, from); }
   eng::Ms playAt(const std::string& path, eng::Ms from = 0) { return at("sound play " + path, from); }
   // When a switch to `name` came: its show, or the manager's report that there is no such scene.
   eng::Ms arrival(const std::string& name, eng::Ms from = 0) {
@@ -52,22 +37,6 @@ class HowRun {
     return shown >= 0 ? shown : at("error no scene named " + name, from);
   }
 
-  // The current view's objects, bottom first.
-  std::vector<eng::Node> objects() {
-    std::vector<eng::Node> out;
-    collect(e.scenes().viewOf(e.scenes().current()), out);
-    return out;
-  }
-  // Sprites of the sheet built from that descriptor ("nextanim", "how_1_boy"), bottom first.
-  std::vector<eng::Sprite> sprites(const std::string& descriptor) {
-    std::vector<eng::Sprite> out;
-    for (const eng::Node& n : objects()) {
-      if (n.kind() != eng::NodeKind::Sprite) continue;
-      eng::Sprite s(n.shared());
-      if (s.sheet() && s.sheet()->name == app::Data::sprites + "." + descriptor) out.push_back(s);
-    }
-    return out;
-  }
   eng::Sprite sprite(const std::string& descriptor) {
     auto all = sprites(descriptor);
     return all.empty() ? eng::Sprite() : all.front();
@@ -102,41 +71,6 @@ class HowRun {
     if (n.kind() == eng::NodeKind::Sprite) return apptest::centreOf(apptest::drawnOnScreen(eng::Sprite(n.shared())));
     return apptest::centreOf(n.contentBounds());
   }
-
- private:
-  apptest::World world_;
-
- public:
-  eng::Engine& e;
-};
-
-// The generated resources seen through links, without the named files (paths from the resources
-// root, e.g. "sounds/english/how_1_title.mp3").
-class ResourcesWithout {
- public:
-  explicit ResourcesWithout(std::set<std::string> missing) : missing_(std::move(missing)) {
-    link(test::resourcesDir(), dir_.path(), "");
-  }
-  const std::string& path() const { return dir_.path(); }
-
- private:
-  void link(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& rel) {
-    for (const auto& entry : std::filesystem::directory_iterator(from)) {
-      const std::string name = rel + entry.path().filename().string();
-      if (missing_.count(name)) continue;
-      bool holdsMissing = false;
-      for (const std::string& m : missing_) holdsMissing = holdsMissing || m.rfind(name + "/", 0) == 0;
-      const std::filesystem::path target = to / entry.path().filename();
-      if (entry.is_directory() && holdsMissing) {
-        std::filesystem::create_directory(target);
-        link(entry.path(), target, name + "/");
-      } else {
-        std::filesystem::create_symlink(entry.path(), target);
-      }
-    }
-  }
-  test::TempDir dir_;
-  std::set<std::string> missing_;
 };
 
 }  // namespace howtest

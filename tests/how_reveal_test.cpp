@@ -463,8 +463,9 @@ TEST(HowGuards, HomeDuringANarrationOrBeforeADelayedOneLeavesNothingBehind) {
 
 // A narration that cannot be played counts as ended: no reveal and no step waits for it.
 TEST(HowMissingNarration, CountsAsEndedSoNothingWaitsForIt) {
-  howtest::ResourcesWithout resources(
-      {english("how_1_title.mp3"), english("how_5_no.mp3"), english("how_4_parents.mp3")});
+  test::ResourcesCopy resources(
+      {{english("how_1_title.mp3"), std::nullopt}, {english("how_5_no.mp3"), std::nullopt},
+       {english("how_4_parents.mp3"), std::nullopt}});
   {
     HowRun r(apptest::devices()[0], resources.path());
     r.go("howOne");

@@ -24,29 +24,20 @@ inline std::string asset(const std::string& file) { return app::Data::assets + f
 
 using apptest::collect;
 
-class ParentWorld {
+class ParentWorld : public apptest::SectionWorld {
  public:
   explicit ParentWorld(const apptest::Device& d = apptest::devices()[0],
                        const std::function<void(eng::EngineOptions&)>& options = {})
-      : world_(d, options), e(world_.engine()) {
-    apptest::installSection(e);
-  }
+      : SectionWorld(d, options) {}
   // Replaces a scene by a silent stand-in, so that a road ends at its switch.
   void standIn(const std::string& name) { apptest::standIn(e, name); }
 
-  void go(const std::string& name) {
-    e.start([&] { app::switchToScene(name); });
-  }
-  const std::string& documents() const { return world_.documents(); }
-  std::string current() { return e.scenes().displayName(e.scenes().current()); }
   std::string overlay() {
     const std::string& id = e.scenes().overlay();
     return id.empty() ? std::string() : e.scenes().displayName(id);
   }
-  std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
-  eng::Ms at(const std::string& text, eng::Ms from = 0) { return test::timeOf(e, text, from); }
   eng::Ms click() { return e.audio().length(sfx("click.mp3")); }
-  void tap(eng::Point p) { e.tap(p.x, p.y); }
+  using SectionWorld::tap;
   void tap(const eng::Node& n) { tap(apptest::centreOf(n.contentBounds())); }
 
   // Two taps on the corner button (50, 50), half a click apart; gives the time of the first.
@@ -127,12 +118,6 @@ class ParentWorld {
       if (n.kind() == eng::NodeKind::Text) out.push_back(eng::Text(n.shared()));
     return out;
   }
-
- private:
-  apptest::World world_;
-
- public:
-  eng::Engine& e;
 };
 
 }  // namespace parenttest

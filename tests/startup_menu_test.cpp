@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "app/startup.h"
 #include "app_harness.h"
@@ -20,18 +19,9 @@ namespace {
 
 std::string sfx(const std::string& file) { return app::Data::sfxSounds + file; }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 std::optional<eng::Json> decodeFile(const fs::path& path) {
   if (!fs::exists(path)) return std::nullopt;
-  return eng::decodeJson(readFile(path));
+  return eng::decodeJson(test::readFile(path));
 }
 
 struct Profile {
@@ -183,15 +173,15 @@ TEST(StartupSecondLaunch, LeavesFoundFilesUntouchedAndCopiesOnlyTheMissingOne) {
   }
   // A game's own scores, even unreadable ones, are the game's business; start-up keeps them.
   const std::string scores = "[{\"highScore\":7},{\"highScore\":3}";
-  writeFile(dir / "mGame.json", scores);
-  const std::string articles = readFile(dir / "articlesinfo.json");
+  test::writeFile(dir / "mGame.json", scores);
+  const std::string articles = test::readFile(dir / "articlesinfo.json");
   fs::remove(dir / "findMeGame.json");
 
   AppRun second(docs.path());
   second.e().advanceTo(17000);
   EXPECT_EQ(test::traceOf(second.e(), "file write"), (std::vector<std::string>{"2000 file write findMeGame.json"}));
-  EXPECT_EQ(readFile(dir / "mGame.json"), scores);
-  EXPECT_EQ(readFile(dir / "articlesinfo.json"), articles);
+  EXPECT_EQ(test::readFile(dir / "mGame.json"), scores);
+  EXPECT_EQ(test::readFile(dir / "articlesinfo.json"), articles);
   EXPECT_EQ(decodeFile(dir / "findMeGame.json"), decodeFile(fs::path(test::resourcesDir()) / "findMeGame.json"));
   // Nothing copied or not, the loading screen stands its full time.
   EXPECT_EQ(second.timeOf("scene show splash"), 17000);
@@ -202,7 +192,7 @@ TEST(StartupBadInput, UnwritableDocumentsFolderStillReachesTheMenuAndTheNextLaun
   test::TempDir base;
   // A file where the documents folder should be: nothing can be written there, not even by root.
   const std::string docs = base.path() + "/documents";
-  writeFile(docs, "in the way");
+  test::writeFile(docs, "in the way");
   {
     AppRun run(docs);
     run.toMenu();

@@ -29,13 +29,7 @@ const eng::Point kHome{50, 50};
 
 std::string sfx(const std::string& file) { return app::Data::sfxSounds + file; }
 
-// Every sprite and picture under a group, bottom first.
-void collect(eng::Node n, std::vector<eng::Node>& out) {
-  out.push_back(n);
-  if (n.kind() != eng::NodeKind::Group) return;
-  eng::Group g(n.shared());
-  for (int i = 0; i < g.count(); ++i) collect(g.child(i), out);
-}
+using apptest::collect;
 
 // The sprites of a view by sheet name ("what_p1_girl1"), and the view's objects in drawing order.
 struct Screen {

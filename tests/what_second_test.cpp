@@ -25,19 +25,6 @@ using apptest::devices;
 
 const std::string kClick = "sounds/sfx/click.mp3";
 
-// The first node named `name` in the tree below `g`, depth first.
-eng::Node findNamed(eng::Group g, const std::string& name) {
-  for (int i = 0; i < g.count(); ++i) {
-    eng::Node c = g.child(i);
-    if (c.name() == name) return c;
-    if (c.kind() == eng::NodeKind::Group) {
-      eng::Node inner = findNamed(eng::Group(c.shared()), name);
-      if (inner) return inner;
-    }
-  }
-  return {};
-}
-
 // An app world launched as start-up launches it: settings record, content area, shared sheets,
 // every registered scene. Scenes of other sections that are not written yet are stood in for by
 // empty scenes, so that every road here has somewhere to go.
@@ -63,14 +50,10 @@ class Story {
   // Time of the first trace line equal to `text` at or after `from`, or -1.
   eng::Ms when(const std::string& text, eng::Ms from = 0) { return test::timeOf(e(), text, from); }
   // Trace lines equal to `text`.
-  std::size_t count(const std::string& text) {
-    std::size_t n = 0;
-    for (const auto& l : e().trace().lines()) n += l.text == text;
-    return n;
-  }
+  std::size_t count(const std::string& text) { return test::countOf(e(), text); }
   // The current scene's object of that name.
   eng::Node find(const std::string& name) {
-    return findNamed(e().scenes().viewOf(e().scenes().current()), name);
+    return apptest::findNamed(e().scenes().viewOf(e().scenes().current()), name);
   }
   // The scene and sound trace lines from the first show of `scene` on, with times relative to it.
   std::vector<std::string> road(const std::string& scene) {
