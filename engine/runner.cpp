@@ -130,8 +130,9 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }
 
 // A text option: stores its value as given.
-OptionRow textOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
-  return {name, true, "", [field](const std::string& v, RunOptions& o) {
+OptionRow textOption(const std::string& name, const std::string& value,
+                     std::function<std::string&(RunOptions&)> field) {
+  return {name, value, "", [field](const std::string& v, RunOptions& o) {
             field(o) = v;
             return true;
           }};
@@ -139,7 +140,7 @@ OptionRow textOption(const std::string& name, std::function<std::string&(RunOpti
 
 // A folder option: any path but an empty one, which would put the files at the root.
 OptionRow folderOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
-  return {name, true, name + " takes a folder; an empty path is not one", [field](const std::string& v, RunOptions& o) {
+  return {name, "DIR", name + " takes a folder; an empty path is not one", [field](const std::string& v, RunOptions& o) {
             if (v.empty()) return false;
             field(o) = v;
             return true;
@@ -147,15 +148,20 @@ OptionRow folderOption(const std::string& name, std::function<std::string&(RunOp
 }
 
 void addPlatformOptions(CommandTable& t) {
-  t.option({"--headless", false, "", [](const std::string&, RunOptions& o) {
+  for (const char* name : {"--help", "-h"})
+    t.option({name, "", "", [](const std::string&, RunOptions& o) {
+                o.help = true;
+                return true;
+              }});
+  t.option({"--headless", "", "", [](const std::string&, RunOptions& o) {
               o.engine.headless = true;
               return true;
             }});
-  t.option(textOption("--script", [](RunOptions& o) -> std::string& { return o.script; }));
-  t.option(textOption("--trace", [](RunOptions& o) -> std::string& { return o.trace; }));
-  t.option(textOption("--frame-log", [](RunOptions& o) -> std::string& { return o.frameLog; }));
-  t.option(textOption("--model", [](RunOptions& o) -> std::string& { return o.engine.device.model; }));
-  t.option({"--screen", true, "--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) + ", e.g. 768x1024",
+  t.option(textOption("--script", "FILE", [](RunOptions& o) -> std::string& { return o.script; }));
+  t.option(textOption("--trace", "FILE|-", [](RunOptions& o) -> std::string& { return o.trace; }));
+  t.option(textOption("--frame-log", "FILE", [](RunOptions& o) -> std::string& { return o.frameLog; }));
+  t.option(textOption("--model", "NAME", [](RunOptions& o) -> std::string& { return o.engine.device.model; }));
+  t.option({"--screen", "WIDTHxHEIGHT", "--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) + ", e.g. 768x1024",
             [](const std::string& v, RunOptions& o) {
               std::size_t x = v.find_first_of("xX");
               std::uint64_t w = 0, h = 0;
@@ -168,9 +174,9 @@ void addPlatformOptions(CommandTable& t) {
             }});
   t.option(folderOption("--documents", [](RunOptions& o) -> std::string& { return o.engine.documents; }));
   t.option(folderOption("--resources", [](RunOptions& o) -> std::string& { return o.engine.resources; }));
-  t.option({"--seed", true, "--seed takes a whole number from 0 to 18446744073709551615",
+  t.option({"--seed", "N", "--seed takes a whole number from 0 to 18446744073709551615",
             [](const std::string& v, RunOptions& o) { return parseWhole(v, o.engine.seed); }});
-  t.option({"--monkey", true, "--monkey takes a number of seconds above 0 and at most " + std::to_string(kMaxRunTime / 1000),
+  t.option({"--monkey", "SECONDS", "--monkey takes a number of seconds above 0 and at most " + std::to_string(kMaxRunTime / 1000),
             [](const std::string& v, RunOptions& o) {
               double s;
               if (!parseReal(v, s) || s <= 0 || s * 1000 > double(kMaxRunTime)) return false;
@@ -178,6 +184,9 @@ void addPlatformOptions(CommandTable& t) {
               return true;
             }});
 }
+
+// The usage of a command without arguments ("quit takes nothing").
+const std::string kNoArguments = "nothing";
 
 // A check for commands whose arguments are exactly `n` numbers.
 std::function<bool(const std::vector<std::string>&)> numbers(std::size_t n) {
@@ -266,7 +275,7 @@ void addInputCommands(CommandTable& t) {
                error = "cannot write " + c.args[0];
                return Step::Fail;
              }});
-  t.command({"quit", "nothing", [](const std::vector<std::string>& a) { return a.empty(); },
+  t.command({"quit", kNoArguments, [](const std::vector<std::string>& a) { return a.empty(); },
              [](Engine&, const ScriptCommand&, std::string&) { return Step::Quit; }});
 }
 
@@ -308,6 +317,17 @@ const CommandTable& commandTable() {
   return table;
 }
 
+std::string helpText() {
+  const CommandTable& t = commandTable();
+  std::string out = "usage: picturebook [OPTION]...\n"
+                    "Runs the app in a window, or headless in virtual time.\n\nOptions:\n";
+  for (const OptionRow& r : t.options) out += "  " + r.name + (r.value.empty() ? "" : " " + r.value) + "\n";
+  out += "\nScript commands (--script FILE: one a line, '#' starts a comment; coordinates in content units,\n"
+         "times in ms):\n";
+  for (const CommandRow& r : t.commands) out += "  " + r.verb + (r.usage == kNoArguments ? "" : " " + r.usage) + "\n";
+  return out;
+}
+
 std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, std::string& error) {
   RunOptions o;
   o.engine.headless = false;
@@ -321,7 +341,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
       return std::nullopt;
     }
     std::string value;
-    if (row->takesValue) {
+    if (!row->value.empty()) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
         return std::nullopt;
@@ -332,6 +352,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
       error = row->bad.empty() ? a + " cannot take " + value : row->bad;
       return std::nullopt;
     }
+    if (o.help) return o;
   }
   // A script runs in a window, in real time, unless --headless is given; the monkey never does.
   if (o.monkeySeconds > 0) o.engine.headless = true;
@@ -461,6 +482,10 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
   if (!opts) {
     std::fprintf(stderr, "picturebook: %s\n", error.c_str());
     return 2;
+  }
+  if (opts->help) {
+    std::fputs(helpText().c_str(), stdout);
+    return 0;
   }
   std::optional<std::vector<ScriptCommand>> script;
   if (!opts->script.empty()) {

@@ -1,8 +1,9 @@
 // The program's platform options, the headless script runner and the monkey.
 //
-// Options: --headless, --script FILE, --trace FILE|-, --frame-log FILE, --model NAME, --screen WxH
-// (upright pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS; the services'
-// --platform NAME, --store NAME, --camera granted|ask|denied|none, --share yes|no (services.h).
+// Options: --help (-h), --headless, --script FILE, --trace FILE|-, --frame-log FILE, --model NAME,
+// --screen WxH (upright pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS; the
+// services' --platform NAME, --store NAME, --camera granted|ask|denied|none, --share yes|no
+// (services.h).
 // A script runs in a window, its waits in real time, unless --headless is given.
 //
 // Script commands, one a line, '#' starts a comment:
@@ -30,9 +31,11 @@ struct RunOptions {
   std::string trace;     // "" none, "-" standard output
   std::string frameLog;  // windowed: a line a presented frame
   double monkeySeconds = 0;
+  bool help = false;     // --help or -h: print helpText() and run nothing
 };
 
-// Parses the command line; on a bad option returns nullopt and sets `error`.
+// Parses the command line; on a bad option returns nullopt and sets `error`. --help (or -h)
+// ends it: what follows is not read.
 std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, std::string& error);
 
 struct ScriptCommand {
@@ -46,11 +49,12 @@ struct ScriptCommand {
 // What a script command tells the runner to do next.
 enum class Step { Next, Quit, Fail };
 
-// One option: its name, whether a value follows it, the message for a bad value, and what it
-// sets (returning false for a bad value). Options without a value get "".
+// One option: its name, the value that follows it as --help shows it ("FILE"; empty for an
+// option without one), the message for a bad value, and what it sets (returning false for a bad
+// value). Options without a value get "".
 struct OptionRow {
   std::string name;
-  bool takesValue = true;
+  std::string value;
   std::string bad;
   std::function<bool(const std::string& value, RunOptions& options)> apply;
 };
@@ -74,6 +78,9 @@ struct CommandTable {
 
 // The table of every option and script command of the program.
 const CommandTable& commandTable();
+
+// What --help prints: every option and script command of the table, in short.
+std::string helpText();
 
 // Checked numbers, the one way every option and command reads one: the whole text is the number,
 // written in decimal, and it lies in the stated range; anything else (words, "inf", "nan", hex,

@@ -332,20 +332,20 @@ void Share::showSheet(const std::vector<std::string>& items, Rect anchor) {
 // ---- options and script commands ------------------------------------------------------------
 
 void addServiceCommands(CommandTable& t) {
-  t.option({"--platform", true, "", [](const std::string& v, RunOptions& o) {
+  t.option({"--platform", "NAME", "", [](const std::string& v, RunOptions& o) {
               o.engine.device.platformName = v;
               return !v.empty();
             }});
-  t.option({"--store", true, "", [](const std::string& v, RunOptions& o) {
+  t.option({"--store", "NAME", "", [](const std::string& v, RunOptions& o) {
               o.engine.device.targetStore = v;
               return !v.empty();
             }});
-  t.option({"--camera", true, "--camera takes granted|ask|denied|none", [](const std::string& v, RunOptions& o) {
+  t.option({"--camera", "granted|ask|denied|none", "--camera takes granted|ask|denied|none", [](const std::string& v, RunOptions& o) {
               auto a = cameraAccessNamed(v);
               if (a) o.engine.services.camera = *a;
               return a.has_value();
             }});
-  t.option({"--share", true, "--share takes yes|no", [](const std::string& v, RunOptions& o) {
+  t.option({"--share", "yes|no", "--share takes yes|no", [](const std::string& v, RunOptions& o) {
               o.engine.services.share = v == "yes";
               return v == "yes" || v == "no";
             }});

@@ -316,11 +316,8 @@ TEST_F(ServicesWithoutShare, NothingIsSharedAndTheCameraIsMissing) {
 // The desktop drivers in a window (the test environment's dummy video driver, or a real display):
 // no camera on a machine without a video device, and an alert closed by a mouse click.
 TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);  // SDL_VIDEODRIVER=x11 shows it on the display
   test::TempDir docs;
-  EngineOptions o = test::headlessOptions(docs.path());
-  o.headless = false;
-  Engine e(o);
+  Engine e(test::windowedOptions(docs.path()));
   bool noDevice = true;
   for (int i = 0; i < 16; ++i)
     if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) noDevice = false;
@@ -335,21 +332,16 @@ TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
     });
     // Once the window is up, click the button as the mouse would.
     e.timers().after(200, [&] {
-      SDL_Window* w = nullptr;
-      for (Uint32 id = 1; id < 16 && !w; ++id) w = SDL_GetWindowFromID(id);
-      ASSERT_NE(w, nullptr);
-      int winW = 0, winH = 0;
-      SDL_GetWindowSize(w, &winW, &winH);
-      const StageMetrics& s = e.stage();
+      const test::OpenWindow w(e);
+      ASSERT_NE(w.window, nullptr);
       Point ok = middle(e.dialogs().buttons().at(0));
-      float k = float(winW) / float(s.screenWidth);
       for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
         SDL_Event ev{};
         ev.type = type;
-        ev.button.windowID = SDL_GetWindowID(w);
+        ev.button.windowID = w.id();
         ev.button.button = SDL_BUTTON_LEFT;
-        ev.button.x = int((ok.x * s.scaleX + s.offsetX) * k);
-        ev.button.y = int((ok.y * s.scaleY + s.offsetY) * k);
+        ev.button.x = w.x(ok);
+        ev.button.y = w.y(ok);
         SDL_PushEvent(&ev);
       }
     });

@@ -1,11 +1,14 @@
 // The program itself, run as a user would run it headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
 
+#include "engine/runner.h"
 #include "harness.h"
 
 namespace {
@@ -50,4 +53,32 @@ TEST(Program, BadScriptsAndOptionsStopWithTheLine) {
   ProgramRun r = runProgram("--headless --bogus");
   EXPECT_NE(r.exit, 0);
   EXPECT_NE(r.out.find("unknown option --bogus"), std::string::npos) << r.out;
+}
+
+// --help and -h list every option with its value and every script command with its arguments, as
+// the command table has them, and run nothing; what follows them is not read.
+TEST(Program, HelpListsEveryOptionAndCommandOfTheTable) {
+  test::TempDir docs;
+  const std::string unmade = docs.path() + "/unmade";
+  for (const std::string& args : {std::string("--help"), std::string("-h"), std::string("--headless --help --bogus"),
+                                  "--documents " + unmade + " -h"}) {
+    SCOPED_TRACE(args);
+    ProgramRun r = runProgram(args);
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_EQ(r.out, eng::helpText());
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < r.out.size();) {
+      const std::size_t end = r.out.find('\n', from);
+      lines.push_back(r.out.substr(from, end - from));
+      from = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    auto listed = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line) == 1; };
+    for (const eng::OptionRow& o : eng::commandTable().options)
+      EXPECT_TRUE(listed("  " + o.name + (o.value.empty() ? "" : " " + o.value))) << o.name;
+    for (const eng::CommandRow& c : eng::commandTable().commands)
+      EXPECT_TRUE(listed("  " + c.verb) || listed("  " + c.verb + " " + c.usage)) << c.verb;
+  }
+  for (const char* line : {"  --help", "  -h", "  --script FILE", "  --screen WIDTHxHEIGHT", "  tap X Y", "  quit"})
+    EXPECT_NE(eng::helpText().find(std::string(line) + "\n"), std::string::npos) << line;
+  EXPECT_FALSE(std::filesystem::exists(unmade));  // nothing ran
 }

@@ -82,6 +82,28 @@ constexpr double kPrepareBudgetMs = 8;
 // most this long (ms of real time); then it waits for them with the loop held.
 constexpr Ms kMaxHold = 1000;
 
+// How far a wheel event turned the wheel, in notches, positive away from the user (smooth wheels
+// and touchpads give fractions). A flipped event's values already follow the user's
+// natural-scrolling setting, as every other page on that desktop does, so they are used as given.
+float wheelNotches(const SDL_MouseWheelEvent& wheel) {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  return wheel.preciseY;
+#else
+  return float(wheel.y);
+#endif
+}
+
+// Where the pointer was at a wheel event, in window coordinates.
+void wheelPoint(const SDL_MouseWheelEvent& wheel, int& x, int& y) {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  x = wheel.mouseX;
+  y = wheel.mouseY;
+#else
+  (void)wheel;
+  SDL_GetMouseState(&x, &y);
+#endif
+}
+
 double msSince(Uint64 start, Uint64 freq) { return double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(freq); }
 
 }  // namespace
@@ -212,6 +234,13 @@ void Engine::windowTurn(Ms until) {
           input_->pointerMove(p.x, p.y);
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        int x = 0, y = 0;
+        wheelPoint(ev.wheel, x, y);
+        Point p = toContent(x, y);
+        input_->wheel(p.x, p.y, wheelNotches(ev.wheel));
+        break;
+      }
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_->pointerCancel();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
