@@ -1,4 +1,4 @@
-// Tap and touch dispatch. One touch at a time (the mouse is one finger).
+// Tap, touch and key dispatch. One touch at a time (the mouse is one finger).
 //
 // A touch goes to the topmost object under the point that listens for touches; when its listener
 // does not report it handled, it goes on to the next one beneath that listens. An object given
@@ -27,6 +27,8 @@ class Input {
   // Single events, as a script gives them.
   void touch(TouchPhase phase, float x, float y);
   void tap(float x, float y);
+  // A key press: to the topmost shown object that listens for keys (the pop-up on top), only.
+  void key(Key k);
 
   // While set, all phases of the current touch go only to this object.
   void setFocus(Node n) { focus_ = n; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "../engine.h"
@@ -81,6 +82,22 @@ constexpr double kPrepareBudgetMs = 8;
 // A changed frame waits for the pictures it shows while the last one stays on screen, for at
 // most this long (ms of real time); then it waits for them with the loop held.
 constexpr Ms kMaxHold = 1000;
+
+// The keys the engine's pop-ups answer; a held key's repeats are not presses.
+std::optional<Key> keyOf(const SDL_KeyboardEvent& e) {
+  if (e.repeat) return std::nullopt;
+  switch (e.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    default:
+      return std::nullopt;
+  }
+}
 
 double msSince(Uint64 start, Uint64 freq) { return double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(freq); }
 
@@ -211,6 +228,9 @@ void Engine::windowTurn(Ms until) {
           Point p = toContent(ev.motion.x, ev.motion.y);
           input_->pointerMove(p.x, p.y);
         }
+        break;
+      case SDL_KEYDOWN:
+        if (auto k = keyOf(ev.key)) input_->key(*k);
         break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_->pointerCancel();
