@@ -293,8 +293,8 @@ TEST(DesktopCamera, TheQueriesAskTheDevice) {
   }
 }
 
-// Closing the window during a capture ends the run; the engine's end lets the device go, and the
-// capture reports nothing to an app that has gone.
+// Closing the window during a capture ends the run with the view still up; the engine's end lets
+// the device go and reports nothing.
 TEST(DesktopCamera, TheWindowClosedDuringACapture) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   Rig r({}, true);

@@ -2,7 +2,6 @@
 #include "fake_camera.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -54,7 +53,7 @@ long fail(int error) {
 
 // The device: one node, the descriptors open on it, its buffers and its stream.
 struct Device {
-  std::string folder, node;
+  std::string node;
   FakeCamera::Setup setup;
   std::function<std::int64_t()> clockUs;
   std::int64_t epochUs = 0;
@@ -382,7 +381,6 @@ long answer(Device& d, long number, const long (&arg)[6], bool& handled) {
 
 FakeCamera::FakeCamera(const std::string& folder, Setup setup, std::function<std::int64_t()> clockUs) {
   auto* d = new Device;
-  d->folder = folder;
   d->node = folder + "/video0";
   d->setup = setup;
   d->clockUs = std::move(clockUs);
