@@ -336,6 +336,18 @@ std::vector<Node> Display::objectsAt(Point p) const {
   return out;
 }
 
+Node Display::keyTarget() const {
+  // Topmost first: the system layer, then the stage; within a group its last child first.
+  std::function<Node(const std::shared_ptr<NodeImpl>&)> visit = [&](const std::shared_ptr<NodeImpl>& n) {
+    if (n->dead || !n->visible || n->alpha <= 0) return Node();
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+      if (Node found = visit(*it)) return found;
+    return n->key ? Node(n) : Node();
+  };
+  Node top = visit(systemLayer_);
+  return top ? top : visit(root_);
+}
+
 namespace {
 
 Rect intersect(const Rect& a, const Rect& b) {
@@ -587,6 +599,9 @@ void Node::clearTouch() {
 bool Node::hasTouch() const {
   auto* n = impl();
   return n && n->touch;
+}
+void Node::onKey(KeyListener l) {
+  if (auto* n = impl()) n->key = Callback<void(Node, Key)>(n->display->loop(), std::move(l));
 }
 
 // ---- Group, Picture, Box, Text ----------------------------------------------------------------

@@ -53,6 +53,11 @@ struct TouchEvent {
 using TapListener = std::function<bool(Node target, const TapEvent&)>;
 using TouchListener = std::function<bool(Node target, const TouchEvent&)>;
 
+// The keys the engine's pop-ups answer. A key goes to the topmost shown object that listens for
+// keys, and to no other.
+enum class Key { Enter, Space, Escape };
+using KeyListener = std::function<void(Node target, Key)>;
+
 enum class TextAlign { Left, Center, Right };
 
 struct TextStyle {
@@ -134,6 +139,7 @@ class Node {
   void onTouch(TouchListener l);
   void clearTouch();
   bool hasTouch() const;
+  void onKey(KeyListener l);
 
   // For the engine's own modules.
   detail::NodeImpl* impl() const;
@@ -250,6 +256,7 @@ struct NodeImpl {
 
   Callback<bool(Node, const TapEvent&)> tap;
   Callback<bool(Node, const TouchEvent&)> touch;
+  Callback<void(Node, Key)> key;
 
   Image image;       // picture
   Color color;       // picture tint, box fill, text colour
@@ -308,6 +315,8 @@ class Display {
   // Every shown object whose drawn area covers the point, topmost first, listening or not (a
   // clipped group counts by its own area).
   std::vector<Node> objectsAt(Point p) const;
+  // The topmost shown object that listens for keys; a handle to nothing when none does.
+  Node keyTarget() const;
 
   // Draw-order walk for renderers: calls fn for every visible object, lowest first, with its
   // transform from its own box to content coordinates, its effective alpha and the clip in

@@ -101,7 +101,7 @@ Engine::Engine(EngineOptions options)
   dialogs_ = std::make_unique<Dialogs>(host);
   camera_ = std::make_unique<Camera>(host, *dialogs_,
                                      options_.headless ? makeHeadlessCamera(loop_, options_.services.camera)
-                                                       : makeDesktopCamera(host));
+                                                       : makeDesktopCamera(host, options_.services.cameraFolder));
   share_ = std::make_unique<Share>(host, options_.headless ? makeHeadlessShare(options_.services.share)
                                                            : makeDesktopShare());
 

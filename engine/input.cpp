@@ -79,6 +79,13 @@ void Input::wheel(float x, float y, float notches) {
   });
 }
 
+void Input::key(Key k) {
+  loop_.dispatch([&] {
+    Node target = display_.keyTarget();
+    if (auto* n = target.impl()) n->key(target, k);
+  });
+}
+
 void Input::pointerDown(float x, float y) {
   if (down_) return;  // a second finger is ignored
   down_ = true;

@@ -1,4 +1,4 @@
-// Tap and touch dispatch. One touch at a time (the mouse is one finger).
+// Tap, touch and key dispatch. One touch at a time (the mouse is one finger).
 //
 // A touch goes to the topmost object under the point that listens for touches; when its listener
 // does not report it handled, it goes on to the next one beneath that listens. An object given
@@ -28,6 +28,8 @@ class Input {
   // Single events, as a script gives them.
   void touch(TouchPhase phase, float x, float y);
   void tap(float x, float y);
+  // A key press: to the topmost shown object that listens for keys (the pop-up on top), only.
+  void key(Key k);
 
   // The mouse wheel turned by `notches` (positive away from the user; smooth wheels give
   // fractions) with the pointer at a content point. When the topmost object there that takes

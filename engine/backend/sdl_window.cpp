@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "../engine.h"
@@ -102,6 +103,22 @@ void wheelPoint(const SDL_MouseWheelEvent& wheel, int& x, int& y) {
   (void)wheel;
   SDL_GetMouseState(&x, &y);
 #endif
+}
+
+// The keys the engine's pop-ups answer; a held key's repeats are not presses.
+std::optional<Key> keyOf(const SDL_KeyboardEvent& e) {
+  if (e.repeat) return std::nullopt;
+  switch (e.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    default:
+      return std::nullopt;
+  }
 }
 
 double msSince(Uint64 start, Uint64 freq) { return double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(freq); }
@@ -241,6 +258,9 @@ void Engine::windowTurn(Ms until) {
         input_->wheel(p.x, p.y, wheelNotches(ev.wheel));
         break;
       }
+      case SDL_KEYDOWN:
+        if (auto k = keyOf(ev.key)) input_->key(*k);
+        break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_->pointerCancel();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
