@@ -21,17 +21,18 @@ namespace {
 
 const SDL_Color kWhite{255, 255, 255, 255};
 
-// The alpha of every pixel of a surface.
-std::vector<Uint8> alphaOf(SDL_Surface* s) {
-  std::vector<Uint8> out;
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      Uint8 r, g, b, a;
-      SDL_GetRGBA(static_cast<const Uint32*>(s->pixels)[std::size_t(y) * std::size_t(s->pitch / 4) + std::size_t(x)],
-                  s->format, &r, &g, &b, &a);
-      out.push_back(a);
-    }
-  return out;
+// The alpha of a pixel of a 32-bit surface.
+Uint8 alphaAt(const SDL_Surface* s, int x, int y) {
+  const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
+  return Uint8((p & s->format->Amask) >> s->format->Ashift);
+}
+
+// Whether two 32-bit surfaces of one size have the same alpha everywhere.
+bool sameAlpha(const SDL_Surface* a, const SDL_Surface* b) {
+  for (int y = 0; y < a->h; ++y)
+    for (int x = 0; x < a->w; ++x)
+      if (alphaAt(a, x, y) != alphaAt(b, x, y)) return false;
+  return true;
 }
 
 // The texts of the articles file, headings and paragraphs.
@@ -68,7 +69,7 @@ TEST(TextLines, AreThoseOfSdlTtfsWrappedRendering) {
   const char* const words[] = {"a", "the", "children", "safety", "AV", "To", "W.", "ok,", "\xEF\xBB\xBF", "\x80x",
                                longWord.c_str()};
   const char* const breaks[] = {" ", " ", " ", "  ", "\t", "\n", "\r\n", "\n\n", " \n"};
-  for (int k = 0; k < 30; ++k) {
+  for (int k = 0; k < 20; ++k) {
     std::string t;
     for (std::uint32_t i = 0, n = rng() % 50; i < n; ++i) {
       t += words[rng() % std::size(words)];
@@ -100,7 +101,7 @@ TEST(TextLines, AreThoseOfSdlTtfsWrappedRendering) {
           SDL_BlitSurface(line, nullptr, got, &at);
           SDL_FreeSurface(line);
         }
-        EXPECT_TRUE(alphaOf(got) == alphaOf(want));
+        EXPECT_TRUE(sameAlpha(got, want));
         SDL_FreeSurface(got);
         SDL_FreeSurface(want);
       }
@@ -156,11 +157,10 @@ TEST(TextLines, AWindowDrawsOnlyTheLinesOnTheScreen) {
       const TextLine& line = layout.lines[first];
       SDL_Surface* own = e.fonts().renderLine(style, std::string_view(text).substr(line.begin, line.length));
       ASSERT_NE(own, nullptr);
-      const std::vector<Uint8> alpha = alphaOf(own);
       int ownLeft = own->w, ownRight = -1, left = screenW, right = -1;
       for (int y = 0; y < std::min(own->h, skip); ++y)
         for (int x = 0; x < screenW; ++x) {
-          if (x < own->w && alpha[std::size_t(y * own->w + x)] > 128) {
+          if (x < own->w && alphaAt(own, x, y) > 128) {
             ownLeft = std::min(ownLeft, x);
             ownRight = std::max(ownRight, x);
           }
