@@ -1,6 +1,7 @@
 // The articles reader opened headless over a documents file with one huge paragraph or heading:
 // the time the opening takes, one frame of it drawn by the engine's painter into a software
-// renderer of the screen (what the window does), and the peak memory of the two.
+// renderer of the screen (what the window does), and the process's peak resident memory during the
+// two, beside what it held before the first opening.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -78,9 +79,9 @@ void ArticlesOpening(benchmark::State& state, Kind kind) {
     bench::Offscreen screen(e.stage());
     eng::Painter painter(screen.renderer, e.images(), e.fonts());
     painter.draw(e.display(), e.stage());  // the page's own textures made before timing
-    double openCpu = 0, frameCpu = 0, peak = 0, before = 0;
+    const double before = statusMiB("VmRSS:");
+    double openCpu = 0, frameCpu = 0, peak = 0, lines = 0;
     for (auto _ : state) {
-      before = std::max(before, statusMiB("VmRSS:"));
       resetPeak();
       const double t0 = bench::threadCpuSeconds();
       e.scenes().showOverlay(app::sceneId("articles"));
@@ -93,6 +94,10 @@ void ArticlesOpening(benchmark::State& state, Kind kind) {
       openCpu += t1 - t0;
       frameCpu += t2 - t1;
       if (e.scenes().displayName(e.scenes().overlay()) != "articles") state.SkipWithError("the reader did not open");
+      lines = 0;
+      e.display().forEachNode([&](const eng::detail::NodeImpl& n) {
+        if (n.kind == eng::NodeKind::Text) lines += double(n.layout.lines.size());
+      });
       e.scenes().hideOverlay();
       e.advance(1);
     }
@@ -101,13 +106,14 @@ void ArticlesOpening(benchmark::State& state, Kind kind) {
     state.counters["frame_ms"] = frameCpu / n * 1e3;
     state.counters["peak_MiB"] = peak;
     state.counters["resident_before_MiB"] = before;
+    state.counters["text_lines"] = lines;
   }
   std::error_code ec;
   fs::remove_all(docs, ec);
 }
-BENCHMARK_CAPTURE(ArticlesOpening, Paragraph200KB, Kind::Words200K)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArticlesOpening, Paragraph10MB, Kind::Words10M)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArticlesOpening, Paragraph100000Newlines, Kind::Newlines100K)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ArticlesOpening, Heading420KBOfNewlines, Kind::HeadingNewlines420K)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArticlesOpening, Paragraph200KB, Kind::Words200K)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArticlesOpening, Paragraph10MB, Kind::Words10M)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArticlesOpening, Paragraph100000Newlines, Kind::Newlines100K)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ArticlesOpening, Heading420KBOfNewlines, Kind::HeadingNewlines420K)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
