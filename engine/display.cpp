@@ -684,10 +684,17 @@ void Text::setText(const std::string& s) {
   auto* n = impl();
   if (!n) return;
   n->text = s;
-  const auto& measure = n->display->services().measureText;
-  Size size = measure ? measure(n->style, s) : Size{int(float(s.size()) * n->style.size * 0.5f), int(n->style.size)};
-  n->width = n->style.wrapWidth > 0 ? n->style.wrapWidth : float(size.width);
-  n->height = float(size.height);
+  const auto& layout = n->display->services().layoutText;
+  if (layout) {
+    n->layout = layout(n->style, s);
+  } else {
+    n->layout = TextLayout{};
+    n->layout.size = Size{int(float(s.size()) * n->style.size * 0.5f), int(n->style.size)};
+    n->layout.lineSkip = int(n->style.size);
+    if (!s.empty()) n->layout.lines.push_back(TextLine{0, s.size(), n->layout.size.width});
+  }
+  n->width = n->style.wrapWidth > 0 ? n->style.wrapWidth : float(n->layout.size.width);
+  n->height = float(n->layout.size.height);
 }
 const std::string& Text::text() const {
   static const std::string none;

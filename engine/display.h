@@ -67,6 +67,23 @@ struct TextStyle {
   TextAlign align = TextAlign::Left;
 };
 
+// One line of a laid-out text: a range of the text's bytes and the line's width as drawn.
+struct TextLine {
+  std::size_t begin = 0;
+  std::size_t length = 0;
+  int width = 0;
+};
+
+// A text as the fonts lay it out: its lines, each `lineSkip` below the one before, filling a box
+// of `size` (a wrapped text with more than one line is as wide as its wrap width).
+struct TextLayout {
+  Size size;
+  int lineSkip = 0;
+  std::vector<TextLine> lines;
+  // What was left out of a text too long to show whole (for the console); empty for a whole text.
+  std::string cut;
+};
+
 // 2D affine transform: x' = a x + c y + tx, y' = b x + d y + ty.
 struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -263,6 +280,7 @@ struct NodeImpl {
   bool missing = false;
   TextStyle style;   // text
   std::string text;
+  TextLayout layout;
   SpriteState sprite;
 
   Affine localTransform() const;  // own box coordinates -> parent coordinates
@@ -280,7 +298,7 @@ class Display {
  public:
   struct Services {
     std::function<Size(const std::string& path)> imageSize;  // of a file; {0,0} when it is missing
-    std::function<Size(const TextStyle&, const std::string&)> measureText;
+    std::function<TextLayout(const TextStyle&, const std::string&)> layoutText;
     std::function<void(const std::string&)> error;
     // Told each file a picture or sprite is given, as soon as it is given (to decode it ahead).
     std::function<void(const std::string& path)> fileNamed;

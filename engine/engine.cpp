@@ -40,7 +40,11 @@ Engine::Engine(EngineOptions options)
   Display::Services services;
   // A missing picture is reported once, by the image store.
   services.imageSize = [this](const std::string& path) { return images_->size(path); };
-  services.measureText = [this](const TextStyle& st, const std::string& t) { return fonts_->measure(st, t); };
+  services.layoutText = [this](const TextStyle& st, const std::string& t) {
+    TextLayout layout = fonts_->layout(st, t);
+    if (!layout.cut.empty()) console(layout.cut);
+    return layout;
+  };
   services.error = [this](const std::string& e) { error(e); };
   services.fileNamed = [this](const std::string& path) { prefetch(path); };
   display_ = std::make_unique<Display>(loop_, services);

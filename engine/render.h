@@ -65,6 +65,8 @@ class Painter {
 
   // Bytes of the pictures' textures kept now.
   std::size_t textureBytes() const;
+  // Bytes of the text lines' textures kept now.
+  std::size_t textTextureBytes() const;
 
  private:
   struct Tex {
@@ -101,14 +103,12 @@ class Painter {
   struct TextKey {
     std::string font;
     int size;
-    int wrap;
-    int align;
-    std::string text;
-    bool operator<(const TextKey& o) const {
-      return std::tie(font, size, wrap, align, text) < std::tie(o.font, o.size, o.wrap, o.align, o.text);
-    }
+    std::string line;
+    bool operator<(const TextKey& o) const { return std::tie(font, size, line) < std::tie(o.font, o.size, o.line); }
   };
-  // Text textures, kept while the frames drawn show them.
+  // Draws the lines of a text that lie within `clip` (pixels), each from a texture of its own.
+  void drawText(const detail::NodeImpl& text, const Affine& m, const SDL_Rect& clip, Color mod);
+  // Textures of text lines, kept while the frames drawn show them.
   std::map<TextKey, Tex> texts_;
 };
 

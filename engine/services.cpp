@@ -82,11 +82,11 @@ void Dialogs::show(const std::string& title, const std::string& message, std::ve
   shade.onTouch(swallowTouch);
   // Wide enough for its texts, within the screen.
   auto textWidth = [&](const std::string& t, float size) {
-    if (!d.services().measureText) return 0.f;
+    if (!d.services().layoutText) return 0.f;
     TextStyle st;
     st.font = panels::kFont;
     st.size = size;
-    return float(d.services().measureText(st, t).width);
+    return float(d.services().layoutText(st, t).size.width);
   };
   float w = std::min(screen.width - 40, std::max({600.f, textWidth(title, 32) + 60, textWidth(message, 24) + 60}));
   const float h = 260;
