@@ -111,7 +111,7 @@ bool Files::writeBytes(const std::string& name, const void* data, std::size_t si
 }
 
 int writeWholeFile(const std::string& path, const void* data, std::size_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return errno;
   const auto* bytes = static_cast<const char*>(data);
   std::size_t done = 0;

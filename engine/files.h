@@ -12,8 +12,8 @@ namespace eng {
 
 enum class Dir { Resources, Documents };
 
-// Writes a whole file at any path: created or truncated, every byte written, flushed to the disk
-// and closed. Returns 0, or the errno value of the step that failed (the file may then be partly
+// Writes a whole file at any path (never through a symbolic link in its place): created or
+// truncated, every byte written, flushed to the disk and closed. Returns 0, or the errno value of the step that failed (the file may then be partly
 // written: write a temporary file with it).
 int writeWholeFile(const std::string& path, const void* data, std::size_t size);
 // Replaces the file at any path with these bytes: they go to a temporary file beside it
