@@ -8,6 +8,7 @@
 #endif
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -133,7 +134,9 @@ Engine::~Engine() {
   // Every library down, in the reverse order of use, so that nothing of them outlives the run.
   IMG_Quit();
   keepModulesMapped();
-  SDL_Quit();
+  // Not after a lost display: its video part cannot be taken down (see closeWindow), and the rest
+  // is down already.
+  if (!displayLost_) SDL_Quit();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -249,9 +252,14 @@ void Engine::advanceTo(Ms t) {
 
 void Engine::advance(Ms ms) { advanceTo(now() + ms); }
 
-bool Engine::screenshot(const std::string& file) {
+bool Engine::screenshot(const std::string& file, std::string* why) {
   transitions_.update();
-  return renderToPng(*display_, stage_, *images_, *fonts_, file, livePainter());
+  std::vector<std::uint8_t> png = renderPng(*display_, stage_, *images_, *fonts_, livePainter());
+  std::string reason;
+  if (png.empty()) reason = "the screen could not be drawn";
+  else if (int error = replaceFile(file, png.data(), png.size())) reason = std::strerror(error);
+  if (why) *why = reason;
+  return reason.empty();
 }
 
 namespace {

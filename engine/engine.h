@@ -129,8 +129,10 @@ class Engine {
   // Headless: moves the clock by ms, delivering everything due on the way, in order.
   void advance(Ms ms);
   void advanceTo(Ms t);
-  // Renders the current display tree into a PNG of the device's landscape screen size.
-  bool screenshot(const std::string& file);
+  // Renders the current display tree into the PNG file `file` (any path) of the device's landscape
+  // screen size, replacing an earlier file only once the new one is complete. On failure the
+  // earlier file stays whole, `why` (when given) says what failed and false comes back.
+  bool screenshot(const std::string& file, std::string* why = nullptr);
   // Taps and touches in content units, as a finger would.
   void tap(float x, float y);
 
@@ -138,6 +140,8 @@ class Engine {
   int runWindow();
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
+  // Whether the window's display went away (the run then quits, and its exit is not 0).
+  bool displayLost() const { return displayLost_; }
   // Windowed runs driven by a script: while the window is open, advance() and advanceTo() run
   // the window in real time (drawing, input, sound) until the clock reaches the time asked for.
   bool openWindow();
@@ -174,6 +178,7 @@ class Engine {
   std::unique_ptr<Camera> camera_;
   std::unique_ptr<Share> share_;
   bool quit_ = false;
+  bool displayLost_ = false;
   // Windowed runs: pictures are decoded on these workers as soon as something names them.
   std::unique_ptr<PictureDecoder> decoder_;
   // A descriptor as read from its file: the frames, or why they are not a sheet.

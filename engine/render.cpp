@@ -1,7 +1,6 @@
 #include "render.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "decoder.h"
 #include "fonts.h"
 #include "images.h"
+#include "png.h"
 
 namespace eng {
 
@@ -442,24 +442,18 @@ bool paintOnSurface(SDL_Surface* surface, Images& images, Fonts& fonts, const st
 
 }  // namespace
 
-bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
-                 const std::string& file, Painter* live) {
+std::vector<std::uint8_t> renderPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
+                                    Painter* live) {
   int w = std::max(1, stage.screenWidth), h = std::max(1, stage.screenHeight);
   std::vector<std::uint8_t> rgba;
-  SDL_Surface* surface = nullptr;
-  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, rgba)) {
-    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-  } else {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (surface && !paintOnSurface(surface, images, fonts, [&](Painter& p) { p.draw(display, stage); })) {
-      SDL_FreeSurface(surface);
-      surface = nullptr;
-    }
-  }
-  if (!surface) return false;
-  bool ok = IMG_SavePNG(surface, file.c_str()) == 0;
+  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, rgba)) return encodePng(w, h, rgba);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return {};
+  Image drawn;
+  if (paintOnSurface(surface, images, fonts, [&](Painter& p) { p.draw(display, stage); })) drawn = imageOfSurface(surface);
   SDL_FreeSurface(surface);
-  return ok;
+  if (drawn.empty()) return {};
+  return encodePng(drawn.width(), drawn.height(), drawn.rgba());
 }
 
 Capturer::~Capturer() { drop(); }

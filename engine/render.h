@@ -2,6 +2,7 @@
 // screenshots.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,10 +113,10 @@ class Painter {
   std::map<TextKey, Tex> texts_;
 };
 
-// Renders one frame into a PNG file of the stage's screen size. Returns false on failure. With
+// Renders one frame of the stage's screen size as a PNG file's bytes; empty on failure. With
 // `live`, the window's painter, it is drawn with the textures that painter holds.
-bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
-                 const std::string& file, Painter* live = nullptr);
+std::vector<std::uint8_t> renderPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
+                                    Painter* live = nullptr);
 
 // Renders content rectangles of the tree as it stands (the system layer left out) into new
 // in-memory images of `density` pixels per content unit. What lies outside `screen` (the visible

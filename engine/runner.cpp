@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace eng {
@@ -271,8 +272,9 @@ void addInputCommands(CommandTable& t) {
   t.command({"screenshot", "FILE.png",
              [](const std::vector<std::string>& a) { return a.size() == 1 && a[0].size() >= 5 && endsWith(a[0], ".png"); },
              [](Engine& e, const ScriptCommand& c, std::string& error) {
-               if (e.screenshot(c.args[0])) return Step::Next;
-               error = "cannot write " + c.args[0];
+               std::string why;
+               if (e.screenshot(c.args[0], &why)) return Step::Next;
+               error = "cannot write " + c.args[0] + ": " + why;
                return Step::Fail;
              }});
   t.command({"quit", kNoArguments, [](const std::vector<std::string>& a) { return a.empty(); },
@@ -446,30 +448,54 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
 
 namespace {
 
-// The whole text of a script file; false with the reason when it is not a readable file.
+// The whole text of a script file; false with the reason when it is not a regular file of at
+// most kMaxScriptBytes. Nothing else is read from: a device or a pipe could give bytes without
+// end, or none for ever.
 bool readScriptFile(const std::string& path, std::string& text, std::string& why) {
-  std::error_code ec;
-  fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st)) {
-    why = "no such file";
+  const std::string tooLarge = "it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+  auto refuse = [&](const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) why = "it is a folder";
+    else if (!S_ISREG(st.st_mode)) why = "it is not a regular file";
+    else if (st.st_size > kMaxScriptBytes) why = tooLarge;
+    else return false;
+    return true;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = errno == ENOENT ? "no such file" : std::strerror(errno);
     return false;
   }
-  if (fs::is_directory(st)) {
-    why = "it is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (refuse(st)) return false;
+  // Opened without waiting, and looked at again: what was stat'ed may have been replaced since.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     why = std::strerror(errno);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    why = "read error";
-    return false;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) why = std::strerror(errno);
+  else if (refuse(st)) ok = false;
+  // One byte more than allowed tells a file that grew meanwhile.
+  std::string buf(std::size_t(kMaxScriptBytes) + 1, '\0');
+  std::size_t got = 0;
+  while (ok && got < buf.size()) {
+    ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    got += std::size_t(n);
   }
-  text = ss.str();
+  ::close(fd);
+  if (ok && got > std::size_t(kMaxScriptBytes)) {
+    why = tooLarge;
+    ok = false;
+  }
+  if (!ok) return false;
+  buf.resize(got);
+  text = std::move(buf);
   return true;
 }
 
@@ -539,6 +565,7 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
       } else {
         rc = runScript(engine, *script, error);
         engine.closeWindow();
+        if (engine.displayLost() && rc == 0) rc = 1;
       }
     } else if (opts->monkeySeconds > 0) {
       rc = runMonkey(engine, opts->monkeySeconds, opts->engine.seed, error);

@@ -87,6 +87,8 @@ std::string helpText();
 // numbers too large) is refused.
 inline constexpr double kMaxCoordinate = 1e6;         // content units, either sign
 inline constexpr Ms kMaxRunTime = 7LL * 24 * 3600 * 1000;  // a week of virtual time, in ms
+// The largest script file read, in bytes; a script must be a regular file.
+inline constexpr long long kMaxScriptBytes = 1 << 20;
 // A finite number from -kMaxCoordinate to kMaxCoordinate.
 bool parseNumber(const std::string& text, double& out);
 // A whole number of milliseconds from 0 to kMaxRunTime.

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../engine.h"
 #include "../render.h"
+#include "x11_connection.h"
 
 namespace eng {
 
@@ -141,6 +143,7 @@ struct Engine::Window {
   Ms holdStart = -1;        // when a changed frame began waiting for its pictures
   SDL_Event pending{};
   bool havePending = false;
+  std::unique_ptr<DisplayConnectionWatch> connection;  // a lost display ends the run cleanly
 };
 
 void Engine::WindowDeleter::operator()(Window* w) const { delete w; }
@@ -191,6 +194,7 @@ bool Engine::openWindow() {
   w->t0 = SDL_GetPerformanceCounter();
   w->start = now();
   w->frameMs = 1000.0 / std::max(1, launch_.fps);
+  w->connection = std::make_unique<DisplayConnectionWatch>(w->window);
   window_ = std::move(w);
   quit_ = false;
   return true;
@@ -213,9 +217,23 @@ void Engine::closeWindow() {
   if (options_.frameLog)
     std::fprintf(stderr, "picturebook: decoded %zu pictures, %.1f MiB, in %.0f ms of decoding\n", images_->decodedCount(),
                  double(images_->decodedBytes()) / (1024.0 * 1024.0), images_->decodeMs());
+  if (!displayLost_ && !window_->connection->beginClosing()) {
+    std::fputs(kLostDisplayMessage, stderr);
+    displayLost_ = true;
+  }
+  if (displayLost_) {
+    // A display that went away answers nothing, and SDL would wait for its answers for ever while
+    // taking the window down: the window, its renderer and textures stay as they are, reachable,
+    // until the process ends.
+    static auto* const abandoned = new std::vector<Window*>;
+    abandoned->push_back(window_.release());
+    return;
+  }
   window_->painter.reset();
   SDL_DestroyRenderer(window_->renderer);
   SDL_DestroyWindow(window_->window);
+  // Watched until the display is closed.
+  std::unique_ptr<DisplayConnectionWatch> connection = std::move(window_->connection);
   window_.reset();
   keepModulesMapped();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -270,6 +288,12 @@ void Engine::windowTurn(Ms until) {
       default:
         break;
     }
+  }
+  if (w.connection->lost() && !displayLost_) {
+    std::fputs(kLostDisplayMessage, stderr);
+    displayLost_ = true;
+    quit_ = true;
+    return;
   }
   audio_->poll();
   Ms real = w.start + Ms((SDL_GetPerformanceCounter() - w.t0) * 1000 / w.freq);
@@ -326,7 +350,7 @@ int Engine::runWindow() {
     if (options_.traceSink) trace_.clear();
   }
   closeWindow();
-  return 0;
+  return displayLost_ ? 1 : 0;
 }
 
 }  // namespace eng
