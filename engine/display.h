@@ -214,6 +214,14 @@ class Sprite : public Node {
   const Sequence& sequence() const;
 };
 
+// A shown object that listens for taps or touches, and where on the screen it takes them.
+struct InputTarget {
+  Node node;
+  Rect bounds;  // content units: the box around what it and its children draw, cut to their clips
+  bool taps = false;
+  bool touches = false;
+};
+
 namespace detail {
 
 struct SpriteState {
@@ -308,6 +316,9 @@ class Display {
   // Every shown object whose drawn area covers the point, topmost first, listening or not (a
   // clipped group counts by its own area).
   std::vector<Node> objectsAt(Point p) const;
+  // Every shown object that listens for taps or touches and has an area that can be hit, topmost
+  // first (the system layer's first), in the order hit-testing meets them.
+  std::vector<InputTarget> inputTargets() const;
 
   // Draw-order walk for renderers: calls fn for every visible object, lowest first, with its
   // transform from its own box to content coordinates, its effective alpha and the clip in

@@ -5,8 +5,8 @@
 namespace eng {
 
 void Trace::add(Ms time, std::string text) {
-  if (text.rfind("error ", 0) == 0) ++errors_;
   TraceLine line{time, std::move(text)};
+  if (line.text.rfind("error ", 0) == 0 && errors_++ == 0) firstError_ = line;
   if (sink_) {
     errno = 0;
     bool ok = std::fprintf(sink_, "%lld %s\n", static_cast<long long>(line.time), line.text.c_str()) >= 0;
