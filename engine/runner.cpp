@@ -395,7 +395,7 @@ std::optional<Ms> monkeyTime(double seconds) {
 int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error) {
   const std::optional<Ms> length = monkeyTime(seconds);
   if (!length) {
-    error = "monkey: " + std::to_string(seconds) + " seconds is no run time";
+    error = "monkey: the run time must be from 0.001 to " + std::to_string(kMaxRunTime / 1000) + " seconds";
     return 1;
   }
   Random rnd(seed ^ 0x6d6f6e6b6579ULL);
@@ -429,7 +429,9 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
     }
     return within(screen, 0);
   };
-  auto rest = [&](Ms ms) { e.advanceTo(std::min(e.now() + ms, std::max(end, e.now()))); };
+  auto rest = [&](Ms ms) {  // never past the end
+    if (e.now() < end) e.advanceTo(std::min(e.now() + ms, end));
+  };
   if (failed()) return 1;
   while (e.now() < end) {
     if (e.options().traceSink) e.trace().clear();  // written already; the errors are counted

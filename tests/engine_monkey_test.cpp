@@ -82,7 +82,7 @@ TEST(MonkeyTime, ADurationThatRoundsToNothingIsRefused) {
   std::string error;
   EXPECT_EQ(eng::runMonkey(e, 0.0004, 1, error), 1);
   EXPECT_EQ(e.now(), 0);
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "monkey: the run time must be from 0.001 to 604800 seconds");
 }
 
 // Half its taps and touches go to the shown objects that take them: two 16 x 16 boxes on a
