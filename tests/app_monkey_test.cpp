@@ -224,7 +224,7 @@ void PrintTo(const Run& run, std::ostream* os) {
 class AppMonkey : public ::testing::TestWithParam<Run> {};
 
 // Each place of the section on the device: reached by its road, then the monkey; no error line,
-// and the scenes the monkey showed are told.
+// and the scenes the monkey went on to show are told.
 TEST_P(AppMonkey, EveryPlaceReachedByItsRoadThenRandomInput) {
   const apptest::Device& d = apptest::devices()[GetParam().device];
   for (std::size_t i = 0; i < places().size(); ++i) {
@@ -234,12 +234,14 @@ TEST_P(AppMonkey, EveryPlaceReachedByItsRoadThenRandomInput) {
     std::unique_ptr<SectionWorld> w = worldFor(p, d);
     if (!reach(*w, p)) continue;
     const eng::Ms from = w->e.now();
+    const std::size_t before = w->e.trace().lines().size();  // the road's lines, its arrival too
     std::string error;
     EXPECT_EQ(eng::runMonkey(w->e, kMonkeySeconds, 1000 * i + GetParam().device, error), 0) << error;
     EXPECT_GE(w->e.now(), from + eng::Ms(kMonkeySeconds * 1000));
     std::set<std::string> shown;
-    for (const auto& l : w->e.trace().lines())
-      if (l.time >= from && l.text.rfind("scene show ", 0) == 0) shown.insert(l.text.substr(11));
+    const auto& lines = w->e.trace().lines();
+    for (std::size_t k = before; k < lines.size(); ++k)
+      if (lines[k].text.rfind("scene show ", 0) == 0) shown.insert(lines[k].text.substr(11));
     std::string line = "[ reached  ] " + std::string(app::deviceClassName(d.cls)) + ", " + p.name + ":";
     for (const std::string& s : shown) line += " " + s;
     std::printf("%s\n", line.c_str());
