@@ -373,7 +373,55 @@ bool overlaps(const Rect& a, const Rect& b) {
   return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
 }
 
+// The boxes of what can be hit under each listening object, as hit-testing finds them.
+struct TargetWalk {
+  Ms now;
+  std::vector<InputTarget>& out;
+
+  // The box around the hit areas of n and everything within it, cut to `clip`; false when none.
+  bool visit(const std::shared_ptr<NodeImpl>& n, const Affine& parentWorld, float parentAlpha, const Rect* clip,
+             Rect& box) {
+    if (n->dead || !n->visible) return false;
+    const float alpha = parentAlpha * n->alpha;
+    if (alpha <= 0) return false;
+    const Affine world = n->localTransform().then(parentWorld);
+    Rect area;
+    bool any = false;
+    if (hitArea(*n, now, area)) {
+      box = boxUnder(Affine{1, 0, 0, 1, area.x, area.y}.then(world), area.width, area.height);
+      if (clip) box = intersect(*clip, box);
+      any = box.width > 0 && box.height > 0;
+    }
+    if (n->kind == NodeKind::Group && (!n->clips || any)) {
+      const Rect own = box;  // a clipping group's area, within the clips above it
+      const Rect* childClip = n->clips ? &own : clip;
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
+        Rect child;
+        if (!visit(*it, world, alpha, childClip, child)) continue;
+        box = any ? unite(box, child) : child;
+        any = true;
+      }
+    }
+    if (any && (n->tap || n->touch)) out.push_back(InputTarget{Node(n), box, bool(n->tap), bool(n->touch)});
+    return any;
+  }
+
+  static Rect unite(const Rect& a, const Rect& b) {
+    const float l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    return Rect{l, t, std::max(a.right(), b.right()) - l, std::max(a.bottom(), b.bottom()) - t};
+  }
+};
+
 }  // namespace
+
+std::vector<InputTarget> Display::inputTargets() const {
+  std::vector<InputTarget> out;
+  TargetWalk walker{loop_.now(), out};
+  Rect box;
+  walker.visit(systemLayer_, Affine{}, 1.f, nullptr, box);
+  walker.visit(root_, Affine{}, 1.f, nullptr, box);
+  return out;
+}
 
 void Display::walk(const WalkFn& fn, bool withSystemLayer) const {
   std::function<void(const NodeImpl&, const Affine&, float, const Rect*)> visit =

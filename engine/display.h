@@ -237,6 +237,14 @@ class Sprite : public Node {
   const Sequence& sequence() const;
 };
 
+// A shown object that listens for taps or touches, and where on the screen it takes them.
+struct InputTarget {
+  Node node;
+  Rect bounds;  // content units: the box around what it and its children draw, cut to their clips
+  bool taps = false;
+  bool touches = false;
+};
+
 namespace detail {
 
 struct SpriteState {
@@ -335,6 +343,9 @@ class Display {
   std::vector<Node> objectsAt(Point p) const;
   // The topmost shown object that listens for keys; a handle to nothing when none does.
   Node keyTarget() const;
+  // Every shown object that listens for taps or touches and has an area that can be hit, topmost
+  // first (the system layer's first), in the order hit-testing meets them.
+  std::vector<InputTarget> inputTargets() const;
 
   // Draw-order walk for renderers: calls fn for every visible object, lowest first, with its
   // transform from its own box to content coordinates, its effective alpha and the clip in

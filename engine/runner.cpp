@@ -177,10 +177,12 @@ void addPlatformOptions(CommandTable& t) {
   t.option(folderOption("--resources", [](RunOptions& o) -> std::string& { return o.engine.resources; }));
   t.option({"--seed", "N", "--seed takes a whole number from 0 to 18446744073709551615",
             [](const std::string& v, RunOptions& o) { return parseWhole(v, o.engine.seed); }});
-  t.option({"--monkey", "SECONDS", "--monkey takes a number of seconds above 0 and at most " + std::to_string(kMaxRunTime / 1000),
+  t.option({"--monkey", "SECONDS",
+            "--monkey takes a number of seconds from 0.001 to " + std::to_string(kMaxRunTime / 1000) +
+                " (it runs whole milliseconds of virtual time)",
             [](const std::string& v, RunOptions& o) {
               double s;
-              if (!parseReal(v, s) || s <= 0 || s * 1000 > double(kMaxRunTime)) return false;
+              if (!parseReal(v, s) || !monkeyTime(s)) return false;
               o.monkeySeconds = s;
               return true;
             }});
@@ -278,7 +280,10 @@ void addInputCommands(CommandTable& t) {
                return Step::Fail;
              }});
   t.command({"quit", kNoArguments, [](const std::vector<std::string>& a) { return a.empty(); },
-             [](Engine&, const ScriptCommand&, std::string&) { return Step::Quit; }});
+             [](Engine& e, const ScriptCommand&, std::string&) {
+               e.requestQuit();  // the run ends here: no monkey follows
+               return Step::Quit;
+             }});
 }
 
 // probe X Y: traces every shown object at that content point, topmost first, or "-".
@@ -356,7 +361,8 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
     }
     if (o.help) return o;
   }
-  // A script runs in a window, in real time, unless --headless is given; the monkey never does.
+  // A script runs in a window, in real time, unless --headless is given; the monkey never does,
+  // nor a script it follows.
   if (o.monkeySeconds > 0) o.engine.headless = true;
   return o;
 }
@@ -403,45 +409,79 @@ int runScript(Engine& e, const std::vector<ScriptCommand>& script, std::string& 
   return 0;
 }
 
+std::optional<Ms> monkeyTime(double seconds) {
+  const double ms = std::round(seconds * 1000);
+  if (!(ms >= 1 && ms <= double(kMaxRunTime))) return std::nullopt;  // nan fails both
+  return Ms(ms);
+}
+
 int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error) {
+  const std::optional<Ms> length = monkeyTime(seconds);
+  if (!length) {
+    error = "monkey: the run time must be from 0.001 to " + std::to_string(kMaxRunTime / 1000) + " seconds";
+    return 1;
+  }
   Random rnd(seed ^ 0x6d6f6e6b6579ULL);
   const StageMetrics& s = e.stage();
-  Ms end = e.now() + Ms(seconds * 1000);
-  int errorsBefore = e.trace().errors();
-  auto randomPoint = [&] {
-    float x = (s.W - s.BW) / 2 + float(rnd.between(0, 10000)) / 10000.f * s.BW;
-    float y = (s.H - s.BH) / 2 + float(rnd.between(0, 10000)) / 10000.f * s.BH;
-    return Point{x, y};
+  const Rect screen{(s.W - s.BW) / 2, (s.H - s.BH) / 2, s.BW, s.BH};
+  const Ms end = e.now() + *length;
+  // Any error line since the engine was built fails the run, those of start-up included.
+  auto failed = [&] {
+    const std::optional<TraceLine>& first = e.trace().firstError();
+    if (!first) return false;
+    error = "monkey: " + std::to_string(first->time) + " " + first->text;
+    if (e.trace().errors() > 1) error += " (the first of " + std::to_string(e.trace().errors()) + " error lines)";
+    return true;
   };
+  auto unit = [&] { return float(rnd.between(0, 10000)) / 10000.f; };
+  auto within = [&](const Rect& r, float margin) {
+    return Point{r.x + r.width * (margin + (1 - 2 * margin) * unit()), r.y + r.height * (margin + (1 - 2 * margin) * unit())};
+  };
+  // Half the time a point on a shown object that takes that kind of input (the middle half of its
+  // box, cut to the screen), otherwise, or when there is none, anywhere on the screen.
+  auto somewhere = [&](bool touch) {
+    if (rnd.between(0, 1)) {
+      std::vector<Rect> boxes;
+      for (const InputTarget& t : e.display().inputTargets()) {
+        if (!(touch ? t.touches : t.taps)) continue;
+        const float l = std::max(t.bounds.x, screen.x), top = std::max(t.bounds.y, screen.y);
+        const float r = std::min(t.bounds.right(), screen.right()), b = std::min(t.bounds.bottom(), screen.bottom());
+        if (r > l && b > top) boxes.push_back(Rect{l, top, r - l, b - top});
+      }
+      if (!boxes.empty()) return within(boxes[std::size_t(rnd.between(0, int(boxes.size()) - 1))], 0.25f);
+    }
+    return within(screen, 0);
+  };
+  auto rest = [&](Ms ms) {  // never past the end
+    if (e.now() < end) e.advanceTo(std::min(e.now() + ms, end));
+  };
+  if (failed()) return 1;
   while (e.now() < end) {
     if (e.options().traceSink) e.trace().clear();  // written already; the errors are counted
-    int what = rnd.between(1, 10);
-    Point p = randomPoint();
+    const int what = rnd.between(1, 10);
     if (what <= 6) {
+      const Point p = somewhere(false);
       e.tap(p.x, p.y);
     } else if (what <= 8) {
-      Point q = randomPoint();
+      const Point p = somewhere(true), q = somewhere(rnd.between(0, 1) == 1);
       e.input().pointerDown(p.x, p.y);
-      int steps = rnd.between(2, 20);
+      const int steps = rnd.between(2, 20);
       for (int i = 1; i <= steps; ++i) {
         e.advance(16);
-        float k = float(i) / float(steps);
+        const float k = float(i) / float(steps);
         e.input().pointerMove(p.x + (q.x - p.x) * k, p.y + (q.y - p.y) * k);
       }
       e.input().pointerUp(q.x, q.y);
     } else if (what == 9) {
+      const Point p = somewhere(true);
       e.input().touch(TouchPhase::Began, p.x, p.y);
       e.advance(rnd.between(0, 200));
       e.input().touch(rnd.between(0, 1) ? TouchPhase::Ended : TouchPhase::Cancelled, p.x, p.y);
     } else {
-      e.advance(rnd.between(500, 5000));
+      rest(rnd.between(500, 5000));
     }
-    e.advance(rnd.between(10, 1500));
-    if (e.trace().errors() > errorsBefore) {
-      for (const auto& l : e.trace().lines())
-        if (l.text.rfind("error ", 0) == 0) error = "monkey: " + std::to_string(l.time) + " " + l.text;
-      return 1;
-    }
+    rest(rnd.between(10, 1500));
+    if (failed()) return 1;
   }
   return 0;
 }
@@ -567,9 +607,11 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
         engine.closeWindow();
         if (engine.displayLost() && rc == 0) rc = 1;
       }
-    } else if (opts->monkeySeconds > 0) {
-      rc = runMonkey(engine, opts->monkeySeconds, opts->engine.seed, error);
-    } else if (!opts->engine.headless) {
+    }
+    if (opts->monkeySeconds > 0) {
+      // After a script, from where it ended; a script that failed or quit ends the run.
+      if (rc == 0 && !engine.quitRequested()) rc = runMonkey(engine, opts->monkeySeconds, opts->engine.seed, error);
+    } else if (!script && !opts->engine.headless) {
       rc = engine.runWindow();
     }
     if (rc != 0 && !error.empty()) std::fprintf(stderr, "picturebook: %s\n", error.c_str());

@@ -4,7 +4,8 @@
 // --screen WxH (upright pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS; the
 // services' --platform NAME, --store NAME, --camera granted|ask|denied|none, --share yes|no
 // (services.h).
-// A script runs in a window, its waits in real time, unless --headless is given.
+// A script runs in a window, its waits in real time, unless --headless or --monkey is given; with
+// --monkey the monkey starts where the script ends.
 //
 // Script commands, one a line, '#' starts a comment:
 //   wait MS | tap X Y | drag X1 Y1 X2 Y2 MS | touch began|moved|ended|cancelled X Y
@@ -111,10 +112,18 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
 // Runs the commands against a headless engine. Returns 0, or non-zero with `error` set.
 int runScript(Engine& engine, const std::vector<ScriptCommand>& script, std::string& error);
 
-// Random taps, touches and drags for `seconds` of virtual time. Fails on an error trace line.
+// The virtual time a monkey of that many seconds runs: whole milliseconds, rounded; none when
+// that is not from 1 ms to kMaxRunTime.
+std::optional<Ms> monkeyTime(double seconds);
+
+// Random taps, touches and drags for `seconds` of virtual time, from the engine's present state;
+// half of them on the shown objects that take taps or touches (Display::inputTargets), the rest
+// anywhere on the screen. Fails with `error` naming the first error trace line when the engine has
+// traced any since it was built, before the run or during it.
 int runMonkey(Engine& engine, double seconds, std::uint64_t seed, std::string& error);
 
-// The whole program: options, engine, the app's start, then script, monkey or window.
+// The whole program: options, engine, the app's start, then script, monkey (after the script, when
+// both are given) or window.
 int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startApp);
 
 }  // namespace eng

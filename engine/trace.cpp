@@ -29,8 +29,8 @@ std::string Trace::escaped(const std::string& text) {
 }
 
 void Trace::add(Ms time, std::string text) {
-  if (text.rfind("error ", 0) == 0) ++errors_;
   TraceLine line{time, std::move(text)};
+  if (line.text.rfind("error ", 0) == 0 && errors_++ == 0) firstError_ = line;
   if (sink_) {
     errno = 0;
     const std::string shown = escaped(line.text);

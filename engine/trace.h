@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,11 @@ class Trace {
 
   void add(Ms time, std::string text);
   const std::vector<TraceLine>& lines() const { return lines_; }
+  // Forgets the lines kept so far; the error count and the first error line stay.
   void clear() { lines_.clear(); }
+  // Error lines ("error ...") since the trace began, and the first of them.
   int errors() const { return errors_; }
+  const std::optional<TraceLine>& firstError() const { return firstError_; }
   // The error of the first write to the sink that failed (an errno value), or 0.
   int sinkError() const { return sinkError_; }
   // The text as the sink shows it.
@@ -41,6 +45,7 @@ class Trace {
   std::vector<TraceLine> lines_;
   std::function<void(const TraceLine&)> listener_;
   int errors_ = 0;
+  std::optional<TraceLine> firstError_;
   int sinkError_ = 0;
 };
 

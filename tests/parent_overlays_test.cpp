@@ -30,7 +30,7 @@ class Overlays {
     e.advance(10);
   }
   void openOverlay(const std::string& name) {
-    w.revealAndTap("parent", w.picture(asset(name == "articles" ? "parent_articlebtn.png" : "parent_creditbtn.png")));
+    w.tapItem(name == "articles" ? "parent_articlebtn.png" : "parent_creditbtn.png");
   }
   std::vector<std::string> articleTexts() {
     std::vector<std::string> out;

@@ -40,13 +40,7 @@ class Page {
   }
   eng::Picture item(const std::string& file) { return w.picture(asset(file)); }
   eng::Rect local(const std::string& file) { return item(file).localBounds(); }
-  // Scrolls the item into sight and taps it; the fixed buttons are tapped where they are.
-  void tapItem(const std::string& file) {
-    if (file == "parent_share.png")
-      w.tap(item(file));
-    else
-      w.revealAndTap("parent", item(file));
-  }
+  void tapItem(const std::string& file) { w.tapItem(file); }
   void tapBand() { w.revealAndTap("parent", band()); }
   eng::ScrollView view() { return w.scrollViewOf("parent"); }
   eng::Node band() {

@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "engine/runner.h"
@@ -81,4 +86,84 @@ TEST(Program, HelpListsEveryOptionAndCommandOfTheTable) {
   for (const char* line : {"  --help", "  -h", "  --script FILE", "  --screen WIDTHxHEIGHT", "  tap X Y", "  quit"})
     EXPECT_NE(eng::helpText().find(std::string(line) + "\n"), std::string::npos) << line;
   EXPECT_FALSE(std::filesystem::exists(unmade));  // nothing ran
+}
+
+// The monkey fails on every error line since launch, start-up's too, though a broken picture or
+// sheet is reported only once, and names the first; a clean launch passes quietly.
+TEST(ProgramMonkey, FailsOnErrorLinesFromLaunchOn) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> changes;
+    int exit;
+    std::string message;  // the whole output
+  };
+  const Case cases[] = {
+      {"clean", {}, 0, ""},
+      {"a broken background picture",
+       {{"assets/background.jpg", "not a picture"}},
+       1,
+       "picturebook: cannot load picture assets/background.jpg: not a readable PNG or JPEG file\n"
+       "picturebook: monkey: 0 error cannot load picture assets/background.jpg: not a readable PNG or JPEG file\n"},
+      {"a broken loading sheet",
+       {{"sprites/mainloading.json", "{"}},
+       1,
+       "picturebook: sheet sprites.mainloading: descriptor is not JSON\n"
+       "picturebook: monkey: 0 error sheet sprites.mainloading: descriptor is not JSON\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResourcesCopy resources(c.changes);
+    test::TempDir docs;
+    ProgramRun r = runProgram("--headless --resources " + resources.path() + " --documents " + docs.path() +
+                              " --monkey 60");
+    EXPECT_EQ(r.exit, c.exit);
+    EXPECT_EQ(r.out, c.message);
+  }
+}
+
+// With a script the monkey starts where the script ends, headless; a script that quits or fails
+// ends the run there.
+TEST(ProgramMonkey, StartsWhereTheScriptEnds) {
+  struct Case {
+    const char* script;
+    int exit;
+    bool monkey;          // whether the monkey ran after the script
+    const char* message;  // in the output; "" for none
+  };
+  const Case cases[] = {
+      {"wait 3000\ntap 11 12\n", 0, true, ""},
+      {"wait 3000\ntap 11 12\nquit\n", 0, false, ""},
+      {"wait 3000\ntap 11 12\nuntil-scene nowhere 100\n", 1, false,
+       "picturebook: script line 3: until-scene nowhere did not happen within 100 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    test::TempDir docs;
+    ProgramRun r = runProgram("--documents " + docs.path() + " --script " + writeScript(docs, c.script) +
+                              " --monkey 5 --trace -");
+    EXPECT_EQ(r.exit, c.exit) << r.out;
+    std::vector<long long> taps;  // times of the tap lines after the script's own
+    std::istringstream lines(r.out);
+    bool own = false;
+    for (std::string line; std::getline(lines, line);) {
+      long long t = 0;
+      char text[64] = {};
+      if (std::sscanf(line.c_str(), "%lld %63[a-z ]", &t, text) != 2 || std::string(text).rfind("tap ", 0) != 0) continue;
+      if (!own) {
+        EXPECT_EQ(line, "3000 tap 11 12");
+        own = true;
+      } else {
+        taps.push_back(t);
+      }
+    }
+    EXPECT_TRUE(own);
+    EXPECT_EQ(!taps.empty(), c.monkey);
+    for (long long t : taps) {
+      EXPECT_GE(t, 3000);
+      EXPECT_LE(t, 3000 + 5000 + 1000);
+    }
+    if (*c.message) {
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+  }
 }
