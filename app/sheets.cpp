@@ -31,9 +31,9 @@ std::string descriptorOf(const std::string& name) { return Data::sprites + "." +
 
 }  // namespace
 
-eng::SheetRef buildSheet(const std::string& name) {
-  return eng::engine().loadSheet(descriptorOf(name), Data::sprites + "/" + name + ".png");
-}
+std::string sheetImage(const std::string& name) { return Data::sprites + "/" + name + ".png"; }
+
+eng::SheetRef buildSheet(const std::string& name) { return eng::engine().loadSheet(descriptorOf(name), sheetImage(name)); }
 
 const std::vector<SharedSheetSpec>& sharedSheetTable() {
   static const std::vector<SharedSheetSpec> table = {

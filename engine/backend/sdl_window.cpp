@@ -169,6 +169,17 @@ void Engine::prefetch(const std::string& path) {
     decoder_->request(file);
 }
 
+void Engine::prefetchPictures(const std::vector<std::string>& paths) {
+  if (!decoder_) return;
+  for (const std::string& path : paths) prefetch(path);
+}
+
+bool Engine::pictureAhead(const std::string& path) {
+  if (!decoder_) return false;
+  if (window_) return window_->painter->holds(path);
+  return decoder_->pending(images_->drawnFile(path));
+}
+
 void Engine::closeWindow() {
   if (!window_) return;
   if (options_.frameLog)

@@ -49,6 +49,7 @@ const app::ByClass<PageLayout>& pageLayouts() {
 
 // The tabs in page order (row 1: 1, 2, 5; row 2: 3, 4), each with its video page.
 constexpr std::array<int, 5> kTabOrder = {1, 2, 5, 3, 4};
+std::string tabPicture(int tab) { return "parent_tab" + std::to_string(tab) + ".png"; }
 
 const std::string kShareMessage = "Check out my post";
 const std::string kSharePicture = "iTunesArtwork.png";
@@ -144,7 +145,7 @@ class Parent : public app::SceneBase {
     float x = cx + layout.firstTabOffset, rowTop = rowOneTop, previousWidth = 0;
     for (std::size_t i = 0; i < kTabOrder.size(); ++i) {
       const int tab = kTabOrder[i];
-      eng::Picture t = app::loadRetinaGraphicJpg(asset("parent_tab" + std::to_string(tab) + ".png"));
+      eng::Picture t = app::loadRetinaGraphicJpg(asset(tabPicture(tab)));
       app::scalingObject(t);
       page.insert(t);
       if (i == 3) {  // row 2 starts under tab 1
@@ -257,6 +258,18 @@ class Parent : public app::SceneBase {
   eng::Picture close_;
 };
 
-const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); });
+// The page as built, top to bottom, with the fixed buttons; the video pop-up's close picture comes
+// with its pop-up.
+app::ScenePictures pictures() {
+  app::ScenePictures p{{"background.jpg", "homebtn.png", "parent_share.png", "parent_bg.png", "parent_logo.png",
+                        "parent_text.png", "parent_chart.png", "parent_bg2.png", "parent_world_text.png",
+                        "parent_ratebtn.png", "parent_sharebtn.png", "parent_bg3.png", "parent_ludmor.png",
+                        "parent_line.png", "parent_creditbtn.png", "parent_articlebtn.png", "parent_copyright.png"},
+                       {}};
+  for (int tab : kTabOrder) p.assets.push_back(tabPicture(tab));
+  return p;
+}
+
+const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); }, pictures());
 
 }  // namespace
