@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "audio.h"
@@ -123,7 +124,8 @@ class Engine {
   bool decodesAhead() const { return decoder_ != nullptr; }
   // Has picture files (resource paths) decoded ahead of the objects that will show them, such as
   // those of a scene about to be built; a picture already decoded or asked for is not asked for
-  // again. Does nothing in a run that decodes nothing ahead.
+  // again. They are kept, though nothing shows them yet, until the next scene goes. Does nothing
+  // in a run that decodes nothing ahead.
   void prefetchPictures(const std::vector<std::string>& paths);
   // Whether a picture file has been asked for ahead and not yet let go: queued, being decoded,
   // decoded or made into a texture. Always false in a run that decodes nothing ahead.
@@ -199,6 +201,9 @@ class Engine {
   // Every sheet built, while anything holds it: its picture stays decoded meanwhile.
   std::vector<std::weak_ptr<const ImageSheet>> sheets_;
   bool releaseDue_ = false;  // a scene went: textures nothing uses any more can go
+  // Pictures asked for ahead since the last scene went: kept though nothing shows them yet, until
+  // the next scene goes (by then the scene they were asked for shows them).
+  std::set<std::string> ahead_;
   std::vector<std::string> liveSheetImages();
   // Has a picture file decoded ahead (windowed runs only).
   void prefetch(const std::string& path);

@@ -171,7 +171,10 @@ void Engine::prefetch(const std::string& path) {
 
 void Engine::prefetchPictures(const std::vector<std::string>& paths) {
   if (!decoder_) return;
-  for (const std::string& path : paths) prefetch(path);
+  for (const std::string& path : paths) {
+    ahead_.insert(path);
+    prefetch(path);
+  }
 }
 
 bool Engine::pictureAhead(const std::string& path) {
@@ -240,7 +243,9 @@ void Engine::windowTurn(Ms until) {
   transitions_.update();
   // What no object uses any more since a scene went loses its texture.
   if (releaseDue_) {
-    w.painter->keepOnly(*display_, liveSheetImages());
+    std::vector<std::string> kept = liveSheetImages();
+    kept.insert(kept.end(), ahead_.begin(), ahead_.end());
+    w.painter->keepOnly(*display_, kept);
     releaseDue_ = false;
   }
   // Draw only when the picture changed; at rest the loop just waits for input or time.
