@@ -164,8 +164,10 @@ void addScene(eng::SceneManager& manager, const std::string& name, SceneFactory 
 
 // The registry of every scene of the app: each scene source registers its factory by name with
 // the pictures its build shows, e.g.
-//   static const bool registered = app::registerScene(
-//       "splash", [] { return std::make_unique<Splash>(); }, {{"splash_logo.png", "ormelologo.png"}, {}});
+//   static const bool registered = app::registerScene("splash", [] { return std::make_unique<Splash>(); },
+//                                                     app::ScenePictures{{"splash_logo.png", "ormelologo.png"}, {}});
+// A scene whose pictures follow the settings (the chosen child, the game level) gives a function
+// of the settings instead. What each build shows is checked against its list by a test.
 // A second registration of a name replaces the first. Returns true.
 bool registerScene(const std::string& name, SceneFactory factory, PicturesOf pictures);
 // The same for a scene whose pictures do not depend on the settings.

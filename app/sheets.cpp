@@ -33,7 +33,9 @@ std::string descriptorOf(const std::string& name) { return Data::sprites + "." +
 
 std::string sheetImage(const std::string& name) { return Data::sprites + "/" + name + ".png"; }
 
-eng::SheetRef buildSheet(const std::string& name) { return eng::engine().loadSheet(descriptorOf(name), sheetImage(name)); }
+eng::SheetRef buildSheet(const std::string& name) {
+  return eng::engine().loadSheet(descriptorOf(name), sheetImage(name));
+}
 
 const std::vector<SharedSheetSpec>& sharedSheetTable() {
   static const std::vector<SharedSheetSpec> table = {

@@ -85,7 +85,7 @@ TEST_P(ScenePictures, EveryBuildShowsOnlyWhatItsSceneNames) {
       if (const eng::SheetRef s = app::sharedSheet(row.sheet).sheet) shared.insert(s->image);
     app::Data state;
     settings.set(state);
-    std::set<std::string> checked;  // listed pictures found among the resources
+    std::set<std::string> checked;  // listed pictures already looked for among the resources
     for (const std::string& name : app::registeredScenes()) {
       SCOPED_TRACE(name + " with " + settings.name);
       app::data = state;
@@ -96,7 +96,8 @@ TEST_P(ScenePictures, EveryBuildShowsOnlyWhatItsSceneNames) {
       for (const std::string& path : picturesUnder(e.scenes().viewOf(e.scenes().current())))
         EXPECT_TRUE(shared.count(path) || listed.count(path)) << "shows " << path << ", which its list leaves out";
       for (const std::string& path : listed)
-        EXPECT_TRUE(!checked.insert(path).second || e.images().size(path).width > 0) << "names " << path << ", no picture";
+        EXPECT_TRUE(!checked.insert(path).second || e.images().size(path).width > 0)
+            << "names " << path << ", which is no picture";
     }
     EXPECT_EQ(e.trace().errors(), 0);
   }

@@ -399,8 +399,9 @@ class Quiz : public app::SceneBase {
 
 // The questions; the certificate is built later in the visit.
 app::ScenePictures pictures() {
-  app::ScenePictures p{{"background.jpg", "do_quiz_blankstar.png", "do_quiz_right.png", "do_quiz_wrong.png", "homebtn.png"},
-                       {"do_quiz_staranim", "do_quiz_correctanim", "do_quiz_wronganim"}};
+  app::ScenePictures p{
+      {"background.jpg", "do_quiz_blankstar.png", "do_quiz_right.png", "do_quiz_wrong.png", "homebtn.png"},
+      {"do_quiz_staranim", "do_quiz_correctanim", "do_quiz_wronganim"}};
   for (int i = 1; i <= kQuestions; ++i) {
     p.assets.push_back(cardPicture(i, true));
     p.assets.push_back(cardPicture(i, false));

@@ -47,8 +47,8 @@ const LevelRow& levelRow(const std::string& name) {
 }
 
 app::ScenePictures levelMenuPictures(const LevelMenuSetup& setup, const app::Data& settings) {
-  app::ScenePictures p{{setup.background, "mgamesoundonbtn.png", "mgamesoundoffbtn.png", "articleback.png", setup.title},
-                       {}};
+  app::ScenePictures p{
+      {setup.background, "mgamesoundonbtn.png", "mgamesoundoffbtn.png", "articleback.png", setup.title}, {}};
   for (const LevelRow& row : kLevelRows) p.assets.push_back(row.picture);
   if (settings.*setup.firstVisit) p.assets.push_back(setup.card);
   return p;

@@ -133,7 +133,7 @@ app::ScenePictures pictures() {
   return how::lessonPictures("howFive", std::move(assets));
 }
 
-const bool registered =
-    app::registerScene("howFive", [] { return std::make_unique<HowFive>(); }, [](const app::Data&) { return pictures(); });
+const bool registered = app::registerScene(
+    "howFive", [] { return std::make_unique<HowFive>(); }, [](const app::Data&) { return pictures(); });
 
 }  // namespace

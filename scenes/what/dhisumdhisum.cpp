@@ -168,7 +168,8 @@ class DhisumDhisum : public app::SceneBase {
 };
 
 app::ScenePictures pictures() {
-  app::ScenePictures p{{"background.jpg", "dhisum_static.png", "homebtn.png"}, {"dhisum_m1", "dhisum_pemko_out", "dhisum_punch"}};
+  app::ScenePictures p{{"background.jpg", "dhisum_static.png", "homebtn.png"},
+                       {"dhisum_m1", "dhisum_pemko_out", "dhisum_punch"}};
   for (const HitBox& b : kHitBoxes) p.assets.push_back(b.hitPicture);
   return p;
 }

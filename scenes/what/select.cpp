@@ -88,7 +88,8 @@ class Select : public app::SceneBase {
   }
 };
 
-const bool registered = app::registerScene("select", [] { return std::make_unique<Select>(); },
-                                           app::ScenePictures{{"background.jpg", "select_boy01.png", "select_girl01.png"}, {}});
+const bool registered =
+    app::registerScene("select", [] { return std::make_unique<Select>(); },
+                       app::ScenePictures{{"background.jpg", "select_boy01.png", "select_girl01.png"}, {}});
 
 }  // namespace

@@ -33,6 +33,8 @@ class WhatFour : public what::StoryPage {
 
 const bool registered = app::registerScene(
     "whatFour", [] { return std::make_unique<WhatFour>(); },
-    [](const app::Data& d) { return what::pagePictures({"what_p4_m1", what::childSheet(d, 4, 1), what::childSheet(d, 4, 2)}); });
+    [](const app::Data& d) {
+      return what::pagePictures({"what_p4_m1", what::childSheet(d, 4, 1), what::childSheet(d, 4, 2)});
+    });
 
 }  // namespace
