@@ -63,6 +63,7 @@ Engine::Engine(EngineOptions options)
     if (ev == "hide") {
       loop_.defer([this] { audio_->releaseUnused(); });
       releaseDue_ = true;
+      ahead_.clear();
     }
   });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });

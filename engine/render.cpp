@@ -115,6 +115,12 @@ void Painter::prefetch(const std::string& path) {
   decoder_->request(file);
 }
 
+bool Painter::holds(const std::string& path) {
+  if (!decoder_) return false;
+  const std::string& file = images_.drawnFile(path);
+  return files_.count(file) || incoming_.count(file) || decoder_->pending(file);
+}
+
 void Painter::collect() {
   for (PictureDecoder::Result& r : decoder_->finished()) {
     SDL_Surface* s = images_.decoded(r.path, r.surface, r.error, r.ms);

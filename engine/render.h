@@ -52,6 +52,8 @@ class Painter {
 
   // With a decoder: has a picture file decoded ahead of its first draw.
   void prefetch(const std::string& path);
+  // With a decoder: whether a picture file has its texture, is decoded, or is asked for.
+  bool holds(const std::string& path);
   // With a decoder: makes the textures of pictures decoded since, for about `budgetMs` of work
   // (at least one when `atLeastOne`).
   void upload(double budgetMs, bool atLeastOne);

@@ -212,6 +212,20 @@ void Engine::prefetch(const std::string& path) {
     decoder_->request(file);
 }
 
+void Engine::prefetchPictures(const std::vector<std::string>& paths) {
+  if (!decoder_) return;
+  for (const std::string& path : paths) {
+    ahead_.insert(path);
+    prefetch(path);
+  }
+}
+
+bool Engine::pictureAhead(const std::string& path) {
+  if (!decoder_) return false;
+  if (window_) return window_->painter->holds(path);
+  return decoder_->pending(images_->drawnFile(path));
+}
+
 void Engine::closeWindow() {
   if (!window_) return;
   if (options_.frameLog)
@@ -302,7 +316,9 @@ void Engine::windowTurn(Ms until) {
   transitions_.update();
   // What no object uses any more since a scene went loses its texture.
   if (releaseDue_) {
-    w.painter->keepOnly(*display_, liveSheetImages());
+    std::vector<std::string> kept = liveSheetImages();
+    kept.insert(kept.end(), ahead_.begin(), ahead_.end());
+    w.painter->keepOnly(*display_, kept);
     releaseDue_ = false;
   }
   // Draw only when the picture changed; at rest the loop just waits for input or time.

@@ -56,6 +56,7 @@ struct TabPlace {
   int follows;  // 0: none
 };
 constexpr std::array<TabPlace, 5> kTabs = {{{1, 1, 0}, {2, 1, 1}, {5, 1, 2}, {3, 2, 0}, {4, 2, 1}}};
+std::string tabPicture(int tab) { return "parent_tab" + std::to_string(tab) + ".png"; }
 
 const std::string kShareMessage = "Check out my post";
 const std::string kSharePicture = "iTunesArtwork.png";
@@ -148,7 +149,7 @@ class Parent : public app::SceneBase {
     const float rowOneTop = bg2.bottom() + 50;
     std::array<eng::Rect, 6> tabBox{};  // by tab number, as placed
     for (const TabPlace& p : kTabs) {
-      eng::Picture t = app::loadRetinaGraphicJpg(asset("parent_tab" + std::to_string(p.tab) + ".png"));
+      eng::Picture t = app::loadRetinaGraphicJpg(asset(tabPicture(p.tab)));
       app::scalingObject(t);
       page.insert(t);
       const eng::Rect& before = tabBox[std::size_t(p.follows)];
@@ -254,6 +255,18 @@ class Parent : public app::SceneBase {
   eng::Picture close_;
 };
 
-const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); });
+// The page as built, top to bottom, with the fixed buttons; the video pop-up's close picture comes
+// with its pop-up.
+app::ScenePictures pictures() {
+  app::ScenePictures p{{"background.jpg", "homebtn.png", "parent_share.png", "parent_bg.png", "parent_logo.png",
+                        "parent_text.png", "parent_chart.png", "parent_bg2.png", "parent_world_text.png",
+                        "parent_ratebtn.png", "parent_sharebtn.png", "parent_bg3.png", "parent_ludmor.png",
+                        "parent_line.png", "parent_creditbtn.png", "parent_articlebtn.png", "parent_copyright.png"},
+                       {}};
+  for (const TabPlace& t : kTabs) p.assets.push_back(tabPicture(t.tab));
+  return p;
+}
+
+const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); }, pictures());
 
 }  // namespace
