@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -82,21 +83,30 @@ bool onPath(const std::string& program) {
   return false;
 }
 
-// An X server of its own (Xvfb, on the first free display), stopped when it goes.
+// An X server of its own (Xvfb, on the first free display), stopped when it goes. Like xvfb-run it
+// lets in only clients that show its cookie (a file in a folder of its own, named by XAUTHORITY in
+// the clients' environment), whatever the machine's host-based access rules say.
 class VirtualDisplay {
  public:
   VirtualDisplay() {
+    std::string cookie = "MIT-MAGIC-COOKIE-1";
+    std::string secret(16, '\0');
+    std::ifstream("/dev/urandom", std::ios::binary).read(secret.data(), secret.size());
+    // One entry of any family, address and display number: the server reads it as its cookie,
+    // Xlib shows it to a server on any display.
+    auto field = [](const std::string& s) { return std::string{char(s.size() >> 8), char(s.size())} + s; };
+    test::writeFile(authPath(), std::string("\xff\xff", 2) + field("") + field("") + field(cookie) + field(secret));
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
+      int log = open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(log, 1);
+      dup2(log, 2);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", authPath().c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -118,8 +128,12 @@ class VirtualDisplay {
     pid_ = -1;
   }
   const std::string& name() const { return name_; }  // "" when the server did not start
+  std::string authPath() const { return dir_.path() + "/cookie"; }
+  std::string log() const { return test::readFile(logPath()); }  // what the server printed
 
  private:
+  std::string logPath() const { return dir_.path() + "/xvfb.log"; }
+  test::TempDir dir_;
   pid_t pid_ = -1;
   std::string name_;
 };
@@ -127,7 +141,7 @@ class VirtualDisplay {
 // Breaks the connection of the client whose top-level window has this title, as a desktop's
 // "force quit" does (XKillClient). Xlib is reached at run time, as the program reaches it. False
 // when no such window is shown.
-bool killClientOf(const std::string& display, const std::string& title) {
+bool killClientOf(const std::string& display, const std::string& auth, const std::string& title) {
   void* lib = dlopen("libX11.so.6", RTLD_NOW);
   if (!lib) return false;
   auto sym = [lib](const char* name) { return dlsym(lib, name); };
@@ -141,7 +155,9 @@ bool killClientOf(const std::string& display, const std::string& title) {
   auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(sym("XCloseDisplay"));
   if (!openDisplay || !rootWindow || !queryTree || !fetchName || !xfree || !killClient || !sync || !closeDisplay)
     return false;
+  setenv("XAUTHORITY", auth.c_str(), 1);
   Display* d = openDisplay(display.c_str());
+  unsetenv("XAUTHORITY");
   if (!d) return false;
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
@@ -178,7 +194,7 @@ TEST(HostileDisplay, ALostDisplayEndsTheRunWithOneMessageAndACleanShutdown) {
   };
   const Case cases[] = {
       {"the server ends", [](VirtualDisplay& x) { return x.stop(), true; }},
-      {"the client is killed", [](VirtualDisplay& x) { return killClientOf(x.name(), "picturebook"); }},
+      {"the client is killed", [](VirtualDisplay& x) { return killClientOf(x.name(), x.authPath(), "picturebook"); }},
   };
   for (const auto& c : cases) {
     VirtualDisplay x;
@@ -193,7 +209,9 @@ TEST(HostileDisplay, ALostDisplayEndsTheRunWithOneMessageAndACleanShutdown) {
       dup2(out, 1);
       dup2(out, 2);
       setenv("DISPLAY", x.name().c_str(), 1);
+      setenv("XAUTHORITY", x.authPath().c_str(), 1);
       setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
       setenv("LSAN_OPTIONS", "suppressions=" PB_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
       execl(PB_PROGRAM, PB_PROGRAM, "--resources", test::resourcesDir().c_str(), "--documents",
             (docs.path() + "/docs").c_str(), "--trace", tracePath.c_str(), static_cast<char*>(nullptr));
@@ -213,7 +231,8 @@ TEST(HostileDisplay, ALostDisplayEndsTheRunWithOneMessageAndACleanShutdown) {
       continue;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": status " << status;
-    EXPECT_EQ(test::readFile(outPath), "picturebook: the connection to the display was lost; quitting\n") << c.what;
+    EXPECT_EQ(test::readFile(outPath), "picturebook: the connection to the display was lost; quitting\n")
+        << c.what << "; the X server printed:\n" << x.log();
     const std::string trace = test::readFile(tracePath);
     EXPECT_NE(trace.find("file write findMeGame.json\n"), std::string::npos) << c.what;
     EXPECT_EQ(trace.back(), '\n') << c.what;
