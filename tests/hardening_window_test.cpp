@@ -105,21 +105,26 @@ class VirtualDisplay {
       dup2(log, 1);
       dup2(log, 2);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", authPath().c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      // -noreset: a server that resets when its last client goes (SDL opens the display, closes it
+      // and opens it again) writes its number anew, and ends if nobody reads it.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", authPath().c_str(), "-noreset", "-screen", "0",
+             "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
     // The server writes its display's number once it takes connections.
     char buf[16];
     ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
-    close(fds[0]);
+    numberPipe_ = fds[0];  // kept open while the server runs
     if (n > 0) {
       buf[n] = '\0';
       name_ = ":" + std::to_string(std::atoi(buf));
     }
   }
-  ~VirtualDisplay() { stop(); }
+  ~VirtualDisplay() {
+    stop();
+    if (numberPipe_ >= 0) close(numberPipe_);
+  }
   // Ends the server, as when a desktop session ends; every client's connection breaks.
   void stop() {
     if (pid_ <= 0) return;
@@ -134,6 +139,7 @@ class VirtualDisplay {
  private:
   std::string logPath() const { return dir_.path() + "/xvfb.log"; }
   test::TempDir dir_;
+  int numberPipe_ = -1;
   pid_t pid_ = -1;
   std::string name_;
 };
