@@ -49,10 +49,12 @@ Engine::Engine(EngineOptions options)
     char buf[64];
     std::snprintf(buf, sizeof buf, "tap %g %g", double(x), double(y));
     trace_.add(now(), buf);
+    noteTapForFrameLog();
   });
   scenes_ = std::make_unique<SceneManager>(loop_, *display_);
   scenes_->setObserver([this](const std::string& ev, const std::string& name) {
     trace_.add(now(), "scene " + ev + " " + name);
+    if (ev == "show") noteShowForFrameLog(name);
     // A hidden scene's sounds go once it has cleaned up, unless the next scene loads them too;
     // so do its pictures' textures, at the window's next turn.
     if (ev == "hide") {

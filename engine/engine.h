@@ -45,8 +45,8 @@ struct EngineOptions {
   bool headless = true;
   ServiceOptions services;  // the headless services' answers
   std::FILE* traceSink = nullptr;  // trace lines are printed here as they happen
-  // Windowed: one line a presented frame, "TIME_MS WORK_MS HELD_MS" (HELD_MS: how long the frame
-  // waited for the pictures it shows while the last frame stayed on screen).
+  // Windowed: one line a loop turn that presented a frame or worked more than 2 ms (see README,
+  // `--frame-log`).
   std::FILE* frameLog = nullptr;
 };
 
@@ -204,6 +204,12 @@ class Engine {
   // One turn of the window: input, sound reports, the clock moved to real time (never past
   // `until`), a frame drawn if the picture changed, then a wait for the next frame or input.
   void windowTurn(Ms until);
+  // The frame log: a turn's line (its work ended at the performance counter `end`, its frame was
+  // presented at `presentedAt`, 0 for none), and the taps and scene shows that the first frame of
+  // a scene is timed from.
+  void logTurn(std::uint64_t end, std::uint64_t presentedAt, Ms held, double inputMs);
+  void noteTapForFrameLog();
+  void noteShowForFrameLog(const std::string& name);
 };
 
 // Helpers for the app: the engine of the run.

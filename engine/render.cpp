@@ -49,11 +49,13 @@ Painter::Tex Painter::made(SDL_Surface* s) {
   Tex t;
   // The decoded pixels are needed only to make the texture; they go at once.
   if (s) {
+    const Uint64 t0 = SDL_GetPerformanceCounter();
     t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->Amask != 0;
     t.texture = SDL_CreateTextureFromSurface(r_, s);
     t.width = s->w;
     t.height = s->h;
     SDL_FreeSurface(s);
+    makingMs_ += double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency());
   }
   return t;
 }

@@ -65,6 +65,12 @@ class Painter {
 
   // Bytes of the pictures' textures kept now.
   std::size_t textureBytes() const;
+  // Time spent making textures since the last call, in ms.
+  double takeMakingMs() {
+    double ms = makingMs_;
+    makingMs_ = 0;
+    return ms;
+  }
 
  private:
   struct Tex {
@@ -110,6 +116,7 @@ class Painter {
   };
   // Text textures, kept while the frames drawn show them.
   std::map<TextKey, Tex> texts_;
+  double makingMs_ = 0;
 };
 
 // Renders one frame into a PNG file of the stage's screen size. Returns false on failure. With

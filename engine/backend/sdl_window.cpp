@@ -81,6 +81,8 @@ constexpr double kPrepareBudgetMs = 8;
 // A changed frame waits for the pictures it shows while the last one stays on screen, for at
 // most this long (ms of real time); then it waits for them with the loop held.
 constexpr Ms kMaxHold = 1000;
+// The frame log leaves out turns that present nothing and work at most this long (ms).
+constexpr double kQuietTurnMs = 2;
 
 double msSince(Uint64 start, Uint64 freq) { return double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(freq); }
 
@@ -102,6 +104,19 @@ struct Engine::Window {
   Ms holdStart = -1;        // when a changed frame began waiting for its pictures
   SDL_Event pending{};
   bool havePending = false;
+  // The frame log: when the main thread last stopped waiting (what it did since, script commands
+  // between turns included, is the next turn's work), and the tap and scene shows since the last
+  // frame.
+  Uint64 workSince = 0;
+  Uint64 lastTap = 0;  // 0: no tap since the last scene show
+  bool tapped = false;  // a tap since the last line
+  struct Shown {
+    std::string name;
+    Uint64 tap = 0;  // the tap that led to it, 0 for none
+    Uint64 at = 0;   // when it was shown
+  };
+  std::vector<Shown> shows;
+  Ms clock(Uint64 counter) const { return start + Ms((counter - t0) * 1000 / freq); }
 };
 
 void Engine::WindowDeleter::operator()(Window* w) const { delete w; }
@@ -150,6 +165,7 @@ bool Engine::openWindow() {
   w->painter = std::make_unique<Painter>(w->renderer, *images_, *fonts_, decoder_.get());
   w->freq = SDL_GetPerformanceFrequency();
   w->t0 = SDL_GetPerformanceCounter();
+  w->workSince = w->t0;
   w->start = now();
   w->frameMs = 1000.0 / std::max(1, launch_.fps);
   window_ = std::move(w);
@@ -180,6 +196,41 @@ void Engine::closeWindow() {
   window_.reset();
   keepModulesMapped();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Engine::noteTapForFrameLog() {
+  if (!window_ || !options_.frameLog) return;
+  window_->lastTap = SDL_GetPerformanceCounter();
+  window_->tapped = true;
+}
+
+void Engine::noteShowForFrameLog(const std::string& name) {
+  if (!window_ || !options_.frameLog) return;
+  window_->shows.push_back({name, window_->lastTap, SDL_GetPerformanceCounter()});
+  window_->lastTap = 0;
+}
+
+void Engine::logTurn(std::uint64_t end, std::uint64_t presentedAt, Ms held, double inputMs) {
+  const bool presented = presentedAt != 0;
+  Window& w = *window_;
+  const double work = double(end - w.workSince) * 1000.0 / double(w.freq);
+  const double making = w.painter->takeMakingMs();
+  // A turn that presents nothing and does next to nothing is not worth a line.
+  if (!presented && !w.tapped && work <= kQuietTurnMs) return;
+  std::fprintf(options_.frameLog, "%lld %.2f %lld %.2f %.2f %s%s", static_cast<long long>(w.clock(presented ? presentedAt : end)), work,
+               static_cast<long long>(held), inputMs, making, presented ? "frame" : "turn", w.tapped ? " tap" : "");
+  w.tapped = false;
+  if (presented) {
+    auto ms = [&](Uint64 since) { return static_cast<long long>((presentedAt - since) * 1000 / w.freq); };
+    for (const Window::Shown& s : w.shows) {
+      if (s.tap)
+        std::fprintf(options_.frameLog, " show %s %lld %lld", s.name.c_str(), ms(s.tap), ms(s.at));
+      else
+        std::fprintf(options_.frameLog, " show %s - %lld", s.name.c_str(), ms(s.at));
+    }
+    w.shows.clear();
+  }
+  std::fputc('\n', options_.frameLog);
 }
 
 void Engine::windowTurn(Ms until) {
@@ -222,8 +273,10 @@ void Engine::windowTurn(Ms until) {
         break;
     }
   }
+  // Input and the script's commands since the last wait.
+  const double inputMs = msSince(w.workSince, w.freq);
   audio_->poll();
-  Ms real = w.start + Ms((SDL_GetPerformanceCounter() - w.t0) * 1000 / w.freq);
+  Ms real = w.clock(SDL_GetPerformanceCounter());
   loop_.advanceTo(std::min(real, until));
   audio_->flush();
   transitions_.update();
@@ -233,40 +286,40 @@ void Engine::windowTurn(Ms until) {
     releaseDue_ = false;
   }
   // Draw only when the picture changed; at rest the loop just waits for input or time.
+  Uint64 presentedAt = 0;
+  Ms held = w.holdStart < 0 ? 0 : real - w.holdStart;
   std::uint64_t sig = frameSignature(*display_);
   if (sig != w.shown || w.exposed) {
     // The pictures the frame shows are decoded on the workers meanwhile; what comes in within
     // this frame's time is used, otherwise the last frame stays up a while longer.
     bool ready = w.painter->prepare(*display_, kPrepareBudgetMs);
     if (!ready && w.holdStart < 0) w.holdStart = real;
-    if (ready || real - w.holdStart >= kMaxHold) {
-      Ms held = w.holdStart < 0 ? 0 : real - w.holdStart;
+    held = w.holdStart < 0 ? 0 : real - w.holdStart;
+    if (ready || held >= kMaxHold) {
       w.holdStart = -1;
       w.painter->draw(*display_, stage_, w.pixelScale);
       SDL_RenderPresent(w.renderer);
-
+      presentedAt = SDL_GetPerformanceCounter();
       w.shown = sig;
       w.exposed = false;
-      if (options_.frameLog) {
-        double work = msSince(turnStart, w.freq);
-        std::fprintf(options_.frameLog, "%lld %.2f %lld\n", static_cast<long long>(now()), work,
-                     static_cast<long long>(held));
-      }
     }
   }
   // The time left before the next frame makes textures of pictures decoded ahead (the first
   // when there is a little time, even if it takes longer).
   double idle = w.frameMs - msSince(turnStart, w.freq);
   if (idle > 2) w.painter->upload(idle - 2, idle > 6);
+  if (options_.frameLog) logTurn(SDL_GetPerformanceCounter(), presentedAt, held, inputMs);
   double wait = w.frameMs - msSince(turnStart, w.freq);
   // A script's target time may come before the next frame is due.
   if (until != kForever) wait = std::min(wait, double(until - real));
-  if (wait < 1) return;
-  // A frame waiting for its pictures is drawn as soon as they are decoded.
-  if (w.holdStart >= 0 && decoder_)
-    decoder_->waitForAny(wait);
-  else
-    w.havePending = SDL_WaitEventTimeout(&ev, int(wait)) == 1;
+  if (wait >= 1) {
+    // A frame waiting for its pictures is drawn as soon as they are decoded.
+    if (w.holdStart >= 0 && decoder_)
+      decoder_->waitForAny(wait);
+    else
+      w.havePending = SDL_WaitEventTimeout(&ev, int(wait)) == 1;
+  }
+  w.workSince = SDL_GetPerformanceCounter();
 }
 
 int Engine::runWindow() {
