@@ -293,20 +293,26 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   return image;
 }
 
-std::vector<std::uint8_t> Engine::pngOf(const Image& image, std::string& why) {
+const std::vector<std::uint8_t>& Engine::pngOf(const Image& image, std::string& why) {
+  // Pictures in memory never change and their serials are never reused.
+  if (image.inMemory() && image.serial() == lastPng_.serial) return lastPng_.bytes;
+  lastPng_ = EncodedPng{};
   Image pixels = images_->withPixels(image);
   if (pixels.empty()) {
     why = "the picture has no pixels";
-    return {};
+    return lastPng_.bytes;
   }
-  std::vector<std::uint8_t> png = encodePng(pixels.width(), pixels.height(), pixels.rgba());
-  if (png.empty()) why = "PNG encoding failed";
-  return png;
+  lastPng_.bytes = encodePng(pixels.width(), pixels.height(), pixels.rgba());
+  if (lastPng_.bytes.empty())
+    why = "PNG encoding failed";
+  else if (image.inMemory())
+    lastPng_.serial = image.serial();
+  return lastPng_.bytes;
 }
 
 bool Engine::savePng(const Image& image, const std::string& name) {
   std::string why;
-  std::vector<std::uint8_t> png = pngOf(image, why);
+  const std::vector<std::uint8_t>& png = pngOf(image, why);
   if (png.empty()) {
     error("cannot write " + name + ": " + why);
     return false;
@@ -323,7 +329,7 @@ bool Engine::savePng(const Image& image, const std::string& name) {
 
 bool Engine::addToPhotoLibrary(const Image& image) {
   std::string name, why;
-  std::vector<std::uint8_t> png = pngOf(image, why);
+  const std::vector<std::uint8_t>& png = pngOf(image, why);
   if (png.empty()) {
     error("cannot add the picture to the photo library: " + why);
     return false;

@@ -192,8 +192,15 @@ class Engine {
   std::vector<std::string> liveSheetImages();
   // Has a picture file decoded ahead (windowed runs only).
   void prefetch(const std::string& path);
-  // The PNG file of an image (a file image decoded); empty with the reason in `why`.
-  std::vector<std::uint8_t> pngOf(const Image& image, std::string& why);
+  // The PNG file of an image (a file image decoded); empty with the reason in `why`. The file of
+  // the last picture in memory encoded is kept: a capture copied to the photo library and then
+  // saved is encoded once.
+  const std::vector<std::uint8_t>& pngOf(const Image& image, std::string& why);
+  struct EncodedPng {
+    std::uint64_t serial = 0;  // the picture in memory it is the file of; 0 for none
+    std::vector<std::uint8_t> bytes;
+  };
+  EncodedPng lastPng_;
   struct Window;
   struct WindowDeleter {
     void operator()(Window* w) const;
