@@ -34,7 +34,12 @@ Engine::Engine(EngineOptions options)
   images_ = std::make_unique<Images>(options_.resources);
   images_->setErrorSink([this](const std::string& e) { error(e); });
   // Headless runs decode nothing ahead: only screenshots and captures decode, when they draw.
-  if (!options_.headless) decoder_ = std::make_unique<PictureDecoder>(options_.resources, 3);
+  if (!options_.headless) {
+    // A window decodes and frees hundreds of MiB of pictures: their memory goes back to the
+    // system as they are freed, and textures are made in blocks made ready on the workers.
+    useLargeBlocks();
+    decoder_ = std::make_unique<PictureDecoder>(options_.resources, 3);
+  }
   fonts_ = std::make_unique<Fonts>();
 
   Display::Services services;

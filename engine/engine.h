@@ -211,10 +211,9 @@ class Engine {
   // One turn of the window: input, sound reports, the clock moved to real time (never past
   // `until`), a frame drawn if the picture changed, then a wait for the next frame or input.
   void windowTurn(Ms until);
-  // The frame log: a turn's line (its work ended at the performance counter `end`, its frame was
-  // presented at `presentedAt`, 0 for none), and the taps and scene shows that the first frame of
-  // a scene is timed from.
-  void logTurn(std::uint64_t end, std::uint64_t presentedAt, Ms held, double inputMs);
+  // The frame log: a turn's line (its work ended at the performance counter `end`), and the taps
+  // and scene shows that the first frame of a scene is timed from.
+  void logTurn(std::uint64_t end);
   void noteTapForFrameLog();
   void noteShowForFrameLog(const std::string& name);
 };

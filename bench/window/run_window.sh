@@ -23,15 +23,15 @@ DISPLAY=$display /usr/bin/time -v -o "$work/time.txt" "$build/app/picturebook" -
   { cat "$work/stderr.txt"; exit 1; }
 frames=$work/frames.txt trace=$work/trace.txt
 if [ -n "${KEEP:-}" ]; then mkdir -p "$KEEP" && cp "$frames" "$trace" "$work/time.txt" "$work/stderr.txt" "$KEEP/"; fi
-# Frame log: TIME WORK HELD INPUT MAKING frame|turn [tap] [show NAME TAP_MS SHOW_MS]...
-median=$(awk '$6 == "frame" { print $2 }' "$frames" | sort -n | awk '{ w[NR] = $1 } END { print w[int((NR + 1) / 2)] + 0 }')
-awk -v median="$median" '$6 == "frame" { n++ }
+# Frame log: TIME WORK HELD INPUT CLOCK DRAW MAKING frame|turn [tap] [show NAME TAP_MS SHOW_MS]...
+median=$(awk '$8 == "frame" { print $2 }' "$frames" | sort -n | awk '{ w[NR] = $1 } END { print w[int((NR + 1) / 2)] + 0 }')
+awk -v median="$median" '$8 == "frame" { n++ }
      $1 >= 2000 && $2 > longest { longest = $2; at = $1 }
-     $6 == "frame" && $3 > held { held = $3; heldAt = $1 }
-     $6 == "frame" && $3 > 0 { waited++ }
-     $5 > making { making = $5; makingAt = $1 }
-     $5 > 8 { overBudget++ }
-     $6 == "turn" { turns++ }
+     $8 == "frame" && $3 > held { held = $3; heldAt = $1 }
+     $8 == "frame" && $3 > 0 { waited++ }
+     $7 > making { making = $7; makingAt = $1 }
+     $7 > 8 { overBudget++ }
+     $8 == "turn" { turns++ }
      END {
        printf "presented frames %d, median %.2f ms; turns that presented nothing and worked over 2 ms: %d\n", n, median, turns
        printf "longest turn (after 2 s) %.2f ms at %d ms; longest / median %.2f\n", longest, at, (median > 0 ? longest / median : 0)
@@ -40,7 +40,7 @@ awk -v median="$median" '$6 == "frame" { n++ }
      }' "$frames"
 # A save: the trace line "capture ... library"; its tap is the first tap-marked turn after it.
 awk 'FNR == NR { if ($2 == "capture" && $NF == "library") save[++n] = $1; next }
-     $7 == "tap" && k < n && $1 >= save[k + 1] { k++; printf "save tap at %d ms: %.2f ms of input work in its turn (%.2f ms in all)\n", $1, $4, $2 }
+     $9 == "tap" && k < n && $1 >= save[k + 1] { k++; printf "save tap at %d ms: %.2f ms of input work in its turn (%.2f ms in all)\n", $1, $4, $2 }
      END { if (!n) print "no save tap" }' "$trace" "$frames"
 # Scene switches: the designed delay is the trace'\''s, from the last tap since the scene before
 # was shown to the scene'\''s show; the first frame'\''s line says how long after the tap it came.
@@ -50,7 +50,7 @@ awk 'FNR == NR {
        next
      }
      FNR == 1 { tap = -1 }
-     { for (i = 7; i <= NF; i++) if ($i == "show") {
+     { for (i = 9; i <= NF; i++) if ($i == "show") {
          k++; from = k > 1 ? name[k - 1] : "start"
          if ($(i + 2) == "-")
            printf "switch %s -> %s: no tap; first frame %d ms after the show\n", from, $(i + 1), $(i + 3)
@@ -62,4 +62,5 @@ grep -h "^picturebook: decoded" "$work/stderr.txt" || true
 awk '/Maximum resident/ { printf "peak resident memory %.0f MiB\n", $6 / 1024 }
      /User time/ { u = $4 } /System time/ { s = $4 } /Elapsed/ { e = $8 }
      END { printf "CPU %.1f s (user %.1f, system %.1f) in %s\n", u + s, u, s, e }' "$work/time.txt"
-sort -k2 -n -r "$frames" | awk 'NR <= 5 { printf "  long turn at %d ms: %.2f ms (%s; input %.2f, textures %.2f)\n", $1, $2, $6, $4, $5 }'
+sort -k2 -n -r "$frames" | awk 'NR <= 5 {
+  printf "  long turn at %d ms: %.2f ms (%s; input %.2f, clock %.2f, drawing %.2f, textures %.2f)\n", $1, $2, $8, $4, $5, $6, $7 }'

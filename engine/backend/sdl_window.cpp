@@ -75,9 +75,9 @@ std::uint64_t frameSignature(const Display& display) {
   return h;
 }
 
-// Work a turn may spend making the textures a changed frame shows, in ms (at least one is made;
-// a turn that goes past it draws the frame in the next turn).
-constexpr double kPrepareBudgetMs = 8;
+// Work a turn may spend making textures, in ms (a turn that spends it all draws its frame in the
+// next turn).
+constexpr double kMakingBudgetMs = 8;
 // A changed frame waits for the pictures it shows while the last one stays on screen, for at
 // most this long (ms of real time); then it waits for them with the loop held.
 constexpr Ms kMaxHold = 1000;
@@ -116,6 +116,14 @@ struct Engine::Window {
     Uint64 at = 0;   // when it was shown
   };
   std::vector<Shown> shows;
+  // This turn's parts, in ms: input and script commands, moving the clock (timers, handlers, scene
+  // switches, releases), drawing and presenting; when its frame was presented (0: none) and how
+  // long that frame had waited for its pictures.
+  struct Turn {
+    double input = 0, clock = 0, draw = 0;
+    Uint64 presentedAt = 0;
+    Ms held = 0;
+  } turn;
   Ms clock(Uint64 counter) const { return start + Ms((counter - t0) * 1000 / freq); }
 };
 
@@ -210,15 +218,18 @@ void Engine::noteShowForFrameLog(const std::string& name) {
   window_->lastTap = 0;
 }
 
-void Engine::logTurn(std::uint64_t end, std::uint64_t presentedAt, Ms held, double inputMs) {
-  const bool presented = presentedAt != 0;
+void Engine::logTurn(std::uint64_t end) {
   Window& w = *window_;
+  const Window::Turn& t = w.turn;
+  const Uint64 presentedAt = t.presentedAt;
+  const bool presented = presentedAt != 0;
   const double work = double(end - w.workSince) * 1000.0 / double(w.freq);
-  const double making = w.painter->takeMakingMs();
+  const double making = w.painter->makingMs();
   // A turn that presents nothing and does next to nothing is not worth a line.
   if (!presented && !w.tapped && work <= kQuietTurnMs) return;
-  std::fprintf(options_.frameLog, "%lld %.2f %lld %.2f %.2f %s%s", static_cast<long long>(w.clock(presented ? presentedAt : end)), work,
-               static_cast<long long>(held), inputMs, making, presented ? "frame" : "turn", w.tapped ? " tap" : "");
+  std::fprintf(options_.frameLog, "%lld %.2f %lld %.2f %.2f %.2f %.2f %s%s",
+               static_cast<long long>(w.clock(presented ? presentedAt : end)), work, static_cast<long long>(t.held),
+               t.input, t.clock, t.draw, making, presented ? "frame" : "turn", w.tapped ? " tap" : "");
   w.tapped = false;
   if (presented) {
     auto ms = [&](Uint64 since) { return static_cast<long long>((presentedAt - since) * 1000 / w.freq); };
@@ -274,7 +285,10 @@ void Engine::windowTurn(Ms until) {
     }
   }
   // Input and the script's commands since the last wait.
-  const double inputMs = msSince(w.workSince, w.freq);
+  w.turn = Window::Turn{};
+  w.painter->beginTurn(kMakingBudgetMs);
+  w.turn.input = msSince(w.workSince, w.freq);
+  const Uint64 clockStart = SDL_GetPerformanceCounter();
   audio_->poll();
   Ms real = w.clock(SDL_GetPerformanceCounter());
   loop_.advanceTo(std::min(real, until));
@@ -285,30 +299,33 @@ void Engine::windowTurn(Ms until) {
     w.painter->keepOnly(*display_, liveSheetImages());
     releaseDue_ = false;
   }
+  w.turn.clock = msSince(clockStart, w.freq);
   // Draw only when the picture changed; at rest the loop just waits for input or time.
-  Uint64 presentedAt = 0;
   Ms held = w.holdStart < 0 ? 0 : real - w.holdStart;
   std::uint64_t sig = frameSignature(*display_);
   if (sig != w.shown || w.exposed) {
     // The pictures the frame shows are decoded on the workers meanwhile; what comes in within
     // this frame's time is used, otherwise the last frame stays up a while longer.
-    bool ready = w.painter->prepare(*display_, kPrepareBudgetMs);
+    bool ready = w.painter->prepare(*display_);
     if (!ready && w.holdStart < 0) w.holdStart = real;
     held = w.holdStart < 0 ? 0 : real - w.holdStart;
     if (ready || held >= kMaxHold) {
       w.holdStart = -1;
+      const Uint64 drawStart = SDL_GetPerformanceCounter();
       w.painter->draw(*display_, stage_, w.pixelScale);
       SDL_RenderPresent(w.renderer);
-      presentedAt = SDL_GetPerformanceCounter();
+      w.turn.presentedAt = SDL_GetPerformanceCounter();
+      w.turn.draw = double(w.turn.presentedAt - drawStart) * 1000.0 / double(w.freq);
       w.shown = sig;
       w.exposed = false;
     }
   }
-  // The time left before the next frame makes textures of pictures decoded ahead (the first
-  // when there is a little time, even if it takes longer).
+  // The time left before the next frame makes textures of pictures decoded ahead, within the
+  // turn's budget (a little even when the frame took all its time, so that they keep coming).
   double idle = w.frameMs - msSince(turnStart, w.freq);
-  if (idle > 2) w.painter->upload(idle - 2, idle > 6);
-  if (options_.frameLog) logTurn(SDL_GetPerformanceCounter(), presentedAt, held, inputMs);
+  w.painter->upload(std::max(1.0, idle - 2));
+  w.turn.held = held;
+  if (options_.frameLog) logTurn(SDL_GetPerformanceCounter());
   double wait = w.frameMs - msSince(turnStart, w.freq);
   // A script's target time may come before the next frame is due.
   if (until != kForever) wait = std::min(wait, double(until - real));
