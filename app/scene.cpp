@@ -2,12 +2,19 @@
 
 #include <map>
 
+#include "app/sheets.h"
+
 namespace app {
 
 namespace {
 
-std::map<std::string, SceneFactory>& registry() {
-  static std::map<std::string, SceneFactory> scenes;
+struct Registered {
+  SceneFactory factory;
+  PicturesOf pictures;
+};
+
+std::map<std::string, Registered, std::less<>>& registry() {
+  static std::map<std::string, Registered, std::less<>> scenes;
   return scenes;
 }
 
@@ -15,7 +22,27 @@ std::map<std::string, SceneFactory>& registry() {
 
 std::string sceneId(std::string_view name) { return Data::scenePrefix + std::string(name); }
 
-void switchToScene(std::string_view name) { eng::engine().scenes().switchTo(sceneId(name)); }
+void switchToScene(std::string_view name) {
+  prefetchScene(name);
+  eng::engine().scenes().switchTo(sceneId(name));
+}
+
+std::vector<std::string> scenePictures(std::string_view name, const Data& settings) {
+  std::vector<std::string> paths;
+  auto it = registry().find(name);
+  if (it == registry().end() || !it->second.pictures) return paths;
+  const ScenePictures shown = it->second.pictures(settings);
+  paths.reserve(shown.assets.size() + shown.sheets.size());
+  for (const std::string& file : shown.assets) paths.push_back(Data::assets + file);
+  for (const std::string& sheet : shown.sheets) paths.push_back(sheetImage(sheet));
+  return paths;
+}
+
+void prefetchScene(std::string_view name, const Data& settings) {
+  eng::Engine& e = eng::engine();
+  if (!e.decodesAhead()) return;  // nothing to decode ahead: not even the list is made
+  e.prefetchPictures(scenePictures(name, settings));
+}
 
 // ---- SceneBase --------------------------------------------------------------------------------
 
@@ -159,6 +186,7 @@ void SceneBase::leave(const std::string& target, bool hideOverlay) {
 bool SceneBase::clickThenGo(eng::Node tapped, const std::string& clickSound, std::string_view target, Dim dim) {
   if (inert() || busyFlag) return false;
   busyFlag = true;
+  prefetchScene(target);
   if (dim == Dim::yes) tapped.setAlpha(0.5f);
   // A click that is stopped or cannot play still ends the leaving, so the scene never hangs in it.
   playSound(Data::sfxSounds + clickSound, false, [this, to = std::string(target)](bool) { leave(to, false); });
@@ -182,6 +210,7 @@ bool SceneBase::leaveAtOnce(std::string_view target) {
 bool SceneBase::advanceStep(eng::Ms delay, std::string_view target) {
   if (inert() || busyFlag) return false;
   busyFlag = true;
+  prefetchScene(target);
   startTimer(delay, [this, to = std::string(target)] { leave(to, false); });
   return true;
 }
@@ -197,21 +226,25 @@ void addScene(eng::SceneManager& manager, const std::string& name, SceneFactory 
   });
 }
 
-bool registerScene(const std::string& name, SceneFactory factory) {
-  registry()[name] = std::move(factory);
+bool registerScene(const std::string& name, SceneFactory factory, PicturesOf pictures) {
+  registry()[name] = Registered{std::move(factory), std::move(pictures)};
   return true;
+}
+
+bool registerScene(const std::string& name, SceneFactory factory, ScenePictures pictures) {
+  return registerScene(name, std::move(factory), [pictures = std::move(pictures)](const Data&) { return pictures; });
 }
 
 std::vector<std::string> registeredScenes() {
   std::vector<std::string> names;
-  for (const auto& [name, factory] : registry()) names.push_back(name);
+  for (const auto& [name, scene] : registry()) names.push_back(name);
   return names;
 }
 
 void installScenes() {
   eng::SceneManager& manager = eng::engine().scenes();
   manager.setNamePrefix(Data::scenePrefix);
-  for (const auto& [name, factory] : registry()) addScene(manager, name, factory);
+  for (const auto& [name, scene] : registry()) addScene(manager, name, scene.factory);
 }
 
 eng::TapListener leavingTap(SceneBase& scene, std::string target, std::string clickSound) {
@@ -228,6 +261,8 @@ void IntroCard::build(eng::Group) {
   if (!card_.narration.empty()) eng::engine().audio().load(card_.narration);
   centredPicture(contentGroup, Data::assets + "background.jpg", BW, BH);
   if (card_.title) card_.title(contentGroup);
+  // The card goes on by itself: its next scene is decided from the start.
+  prefetchScene(card_.next);
   startTimer(card_.delay, [this] {
     if (card_.narration.empty()) {
       leave(card_.next, false);

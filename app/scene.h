@@ -27,6 +27,27 @@ std::string sceneId(std::string_view name);
 // Switches to the scene of that name (after the current handler returns).
 void switchToScene(std::string_view name);
 
+// What a scene's build shows: its pictures (files of data.assets) and the sheets it builds (by
+// name, as buildSheet takes them), whether shown at once or hidden for later. The shared sheets are
+// not named: they stay decoded for the whole run.
+struct ScenePictures {
+  std::vector<std::string> assets;
+  std::vector<std::string> sheets;
+};
+// A scene's pictures for the settings record it will be built with.
+using PicturesOf = std::function<ScenePictures(const Data& settings)>;
+
+// The resource paths of the pictures the registered scene of that name shows at its build with
+// these settings; none for a name not registered.
+std::vector<std::string> scenePictures(std::string_view name, const Data& settings = data);
+
+// A switch to the scene of that name is decided. In a run that decodes pictures ahead, the
+// pictures its build will show are decoded meanwhile, while the leaving plays out (a click, a
+// burst, a delay), so that its first frame need not wait for them; a headless run does nothing.
+// `settings` are those the scene will be built with, where the leaving writes them only at its end.
+// Every road to a switch calls it where it decides; switchToScene calls it too.
+void prefetchScene(std::string_view name, const Data& settings = data);
+
 enum class SceneRelease {
   standardRelease,   // on each hide phase: cleanUp, remove every hidden scene, remove itself
   overlayRelease,    // on each hide phase: cleanUp, remove itself (the scene beneath stays)
@@ -141,10 +162,16 @@ using SceneFactory = std::function<std::unique_ptr<SceneBase>()>;
 // Adds the scene of that name to a scene manager, under its identifier.
 void addScene(eng::SceneManager& manager, const std::string& name, SceneFactory factory);
 
-// The registry of every scene of the app: each scene source registers its factory by name, e.g.
-//   static const bool registered = app::registerScene("splash", [] { return std::make_unique<Splash>(); });
+// The registry of every scene of the app: each scene source registers its factory by name with
+// the pictures its build shows, e.g.
+//   static const bool registered = app::registerScene("splash", [] { return std::make_unique<Splash>(); },
+//                                                     app::ScenePictures{{"splash_logo.png", "ormelologo.png"}, {}});
+// A scene whose pictures follow the settings (the chosen child, the game level) gives a function
+// of the settings instead. What each build shows is checked against its list by a test.
 // A second registration of a name replaces the first. Returns true.
-bool registerScene(const std::string& name, SceneFactory factory);
+bool registerScene(const std::string& name, SceneFactory factory, PicturesOf pictures);
+// The same for a scene whose pictures do not depend on the settings.
+bool registerScene(const std::string& name, SceneFactory factory, ScenePictures pictures);
 std::vector<std::string> registeredScenes();
 // Adds every registered scene to the engine's scene manager and makes trace names leave out the
 // scene prefix.

@@ -31,8 +31,10 @@ std::string descriptorOf(const std::string& name) { return Data::sprites + "." +
 
 }  // namespace
 
+std::string sheetImage(const std::string& name) { return Data::sprites + "/" + name + ".png"; }
+
 eng::SheetRef buildSheet(const std::string& name) {
-  return eng::engine().loadSheet(descriptorOf(name), Data::sprites + "/" + name + ".png");
+  return eng::engine().loadSheet(descriptorOf(name), sheetImage(name));
 }
 
 const std::vector<SharedSheetSpec>& sharedSheetTable() {

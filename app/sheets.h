@@ -14,6 +14,8 @@ namespace app {
 // name + ".png". A missing or broken sheet is reported by the engine and gives nullptr (its sprites
 // draw nothing and take no taps).
 eng::SheetRef buildSheet(const std::string& name);
+// The image of the sheet of that name: data.sprites + "/" + name + ".png".
+std::string sheetImage(const std::string& name);
 
 // One row of the shared sheets' table.
 struct SharedSheetSpec {

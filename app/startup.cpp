@@ -30,6 +30,8 @@ void finishingStep() {
 void preparationStep() {
   prepareRun();
   g_startup.timers.push_back(eng::engine().timers().after(kLoadingWait, finishingStep));
+  // The splash follows the loading screen: it is readied meanwhile.
+  prefetchScene("splash");
 }
 
 // The loading screen: the background stretched over the whole screen and the looping loading

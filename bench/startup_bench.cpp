@@ -18,6 +18,7 @@
 #include "app/data.h"
 #include "bench_clock.h"
 #include "offscreen.h"
+#include "tablet.h"
 #include "app/launch.h"
 #include "app/startup.h"
 #include "engine/engine.h"
@@ -46,16 +47,7 @@ class Documents {
   fs::path path_;
 };
 
-eng::EngineOptions ipadOptions(const Documents& docs) {
-  eng::EngineOptions o;
-  o.headless = true;
-  o.resources = PB_RESOURCES_DIR;
-  o.documents = docs.path();
-  o.device.model = "iPad";
-  o.device.pixelWidth = 768;
-  o.device.pixelHeight = 1024;
-  return o;
-}
+eng::EngineOptions ipadOptions(const Documents& docs) { return bench::tabletOptions(docs.path()); }
 
 eng::Ms menuTime(eng::Engine& e) {
   return app::kPreparationDelay + app::kLoadingWait + 1000 + e.audio().length(app::Data::sfxSounds + "splash.mp3");

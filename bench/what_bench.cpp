@@ -21,6 +21,7 @@
 #include "bench_clock.h"
 #include "capture.h"
 #include "offscreen.h"
+#include "tablet.h"
 #include "engine/engine.h"
 #include "engine/render.h"
 
@@ -42,14 +43,7 @@ class World {
 
  private:
   static eng::EngineOptions options(bool headless) {
-    eng::EngineOptions o;
-    o.headless = headless;
-    o.resources = PB_RESOURCES_DIR;
-    o.documents = (std::filesystem::temp_directory_path() / "pb-bench-docs").string();
-    o.device.model = "iPad";
-    o.device.pixelWidth = 768;
-    o.device.pixelHeight = 1024;
-    return o;
+    return bench::tabletOptions((std::filesystem::temp_directory_path() / "pb-bench-docs").string(), headless);
   }
   static eng::Node find(eng::Group g, const std::string& name) {
     for (int i = 0; i < g.count(); ++i) {

@@ -37,7 +37,13 @@ Uint32 drawingFormat(const SDL_Surface* s) {
 PictureDecoder::PictureDecoder(std::string resourcesDir, int threads) : dir_(std::move(resourcesDir)) {
   // The image libraries are loaded once here, not by the first workers at the same time.
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-  for (int i = 0; i < std::max(1, threads); ++i) workers_.emplace_back([this] { work(); });
+  for (int i = 0; i < std::max(1, threads); ++i)
+    workers_.emplace_back([this] {
+      work();
+      // SDL keeps state for each thread that calls it (its error text), and frees it by itself only
+      // for threads it made.
+      SDL_TLSCleanup();
+    });
 }
 
 PictureDecoder::~PictureDecoder() {

@@ -336,6 +336,18 @@ std::vector<Node> Display::objectsAt(Point p) const {
   return out;
 }
 
+Node Display::keyTarget() const {
+  // Topmost first: the system layer, then the stage; within a group its last child first.
+  std::function<Node(const std::shared_ptr<NodeImpl>&)> visit = [&](const std::shared_ptr<NodeImpl>& n) {
+    if (n->dead || !n->visible || n->alpha <= 0) return Node();
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+      if (Node found = visit(*it)) return found;
+    return n->key ? Node(n) : Node();
+  };
+  Node top = visit(systemLayer_);
+  return top ? top : visit(root_);
+}
+
 namespace {
 
 Rect intersect(const Rect& a, const Rect& b) {
@@ -361,7 +373,55 @@ bool overlaps(const Rect& a, const Rect& b) {
   return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
 }
 
+// The boxes of what can be hit under each listening object, as hit-testing finds them.
+struct TargetWalk {
+  Ms now;
+  std::vector<InputTarget>& out;
+
+  // The box around the hit areas of n and everything within it, cut to `clip`; false when none.
+  bool visit(const std::shared_ptr<NodeImpl>& n, const Affine& parentWorld, float parentAlpha, const Rect* clip,
+             Rect& box) {
+    if (n->dead || !n->visible) return false;
+    const float alpha = parentAlpha * n->alpha;
+    if (alpha <= 0) return false;
+    const Affine world = n->localTransform().then(parentWorld);
+    Rect area;
+    bool any = false;
+    if (hitArea(*n, now, area)) {
+      box = boxUnder(Affine{1, 0, 0, 1, area.x, area.y}.then(world), area.width, area.height);
+      if (clip) box = intersect(*clip, box);
+      any = box.width > 0 && box.height > 0;
+    }
+    if (n->kind == NodeKind::Group && (!n->clips || any)) {
+      const Rect own = box;  // a clipping group's area, within the clips above it
+      const Rect* childClip = n->clips ? &own : clip;
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
+        Rect child;
+        if (!visit(*it, world, alpha, childClip, child)) continue;
+        box = any ? unite(box, child) : child;
+        any = true;
+      }
+    }
+    if (any && (n->tap || n->touch)) out.push_back(InputTarget{Node(n), box, bool(n->tap), bool(n->touch)});
+    return any;
+  }
+
+  static Rect unite(const Rect& a, const Rect& b) {
+    const float l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    return Rect{l, t, std::max(a.right(), b.right()) - l, std::max(a.bottom(), b.bottom()) - t};
+  }
+};
+
 }  // namespace
+
+std::vector<InputTarget> Display::inputTargets() const {
+  std::vector<InputTarget> out;
+  TargetWalk walker{loop_.now(), out};
+  Rect box;
+  walker.visit(systemLayer_, Affine{}, 1.f, nullptr, box);
+  walker.visit(root_, Affine{}, 1.f, nullptr, box);
+  return out;
+}
 
 void Display::walk(const WalkFn& fn, bool withSystemLayer) const {
   std::function<void(const NodeImpl&, const Affine&, float, const Rect*)> visit =
@@ -588,6 +648,9 @@ bool Node::hasTouch() const {
   auto* n = impl();
   return n && n->touch;
 }
+void Node::onKey(KeyListener l) {
+  if (auto* n = impl()) n->key = Callback<void(Node, Key)>(n->display->loop(), std::move(l));
+}
 
 // ---- Group, Picture, Box, Text ----------------------------------------------------------------
 
@@ -669,10 +732,17 @@ void Text::setText(const std::string& s) {
   auto* n = impl();
   if (!n) return;
   n->text = s;
-  const auto& measure = n->display->services().measureText;
-  Size size = measure ? measure(n->style, s) : Size{int(float(s.size()) * n->style.size * 0.5f), int(n->style.size)};
-  n->width = n->style.wrapWidth > 0 ? n->style.wrapWidth : float(size.width);
-  n->height = float(size.height);
+  const auto& layout = n->display->services().layoutText;
+  if (layout) {
+    n->layout = layout(n->style, s);
+  } else {
+    n->layout = TextLayout{};
+    n->layout.size = Size{int(float(s.size()) * n->style.size * 0.5f), int(n->style.size)};
+    n->layout.lineSkip = int(n->style.size);
+    if (!s.empty()) n->layout.lines.push_back(TextLine{0, s.size(), n->layout.size.width});
+  }
+  n->width = n->style.wrapWidth > 0 ? n->style.wrapWidth : float(n->layout.size.width);
+  n->height = float(n->layout.size.height);
 }
 const std::string& Text::text() const {
   static const std::string none;

@@ -53,6 +53,11 @@ struct TouchEvent {
 using TapListener = std::function<bool(Node target, const TapEvent&)>;
 using TouchListener = std::function<bool(Node target, const TouchEvent&)>;
 
+// The keys the engine's pop-ups answer. A key goes to the topmost shown object that listens for
+// keys, and to no other.
+enum class Key { Enter, Space, Escape };
+using KeyListener = std::function<void(Node target, Key)>;
+
 enum class TextAlign { Left, Center, Right };
 
 struct TextStyle {
@@ -60,6 +65,23 @@ struct TextStyle {
   float size = 24;      // content units
   float wrapWidth = 0;  // 0: one line
   TextAlign align = TextAlign::Left;
+};
+
+// One line of a laid-out text: a range of the text's bytes and the line's width as drawn.
+struct TextLine {
+  std::size_t begin = 0;
+  std::size_t length = 0;
+  int width = 0;
+};
+
+// A text as the fonts lay it out: its lines, each `lineSkip` below the one before, filling a box
+// of `size` (a wrapped text with more than one line is as wide as its wrap width).
+struct TextLayout {
+  Size size;
+  int lineSkip = 0;
+  std::vector<TextLine> lines;
+  // What was left out of a text too long to show whole (for the console); empty for a whole text.
+  std::string cut;
 };
 
 // 2D affine transform: x' = a x + c y + tx, y' = b x + d y + ty.
@@ -134,6 +156,7 @@ class Node {
   void onTouch(TouchListener l);
   void clearTouch();
   bool hasTouch() const;
+  void onKey(KeyListener l);
 
   // For the engine's own modules.
   detail::NodeImpl* impl() const;
@@ -214,6 +237,14 @@ class Sprite : public Node {
   const Sequence& sequence() const;
 };
 
+// A shown object that listens for taps or touches, and where on the screen it takes them.
+struct InputTarget {
+  Node node;
+  Rect bounds;  // content units: the box around what it and its children draw, cut to their clips
+  bool taps = false;
+  bool touches = false;
+};
+
 namespace detail {
 
 struct SpriteState {
@@ -250,12 +281,14 @@ struct NodeImpl {
 
   Callback<bool(Node, const TapEvent&)> tap;
   Callback<bool(Node, const TouchEvent&)> touch;
+  Callback<void(Node, Key)> key;
 
   Image image;       // picture
   Color color;       // picture tint, box fill, text colour
   bool missing = false;
   TextStyle style;   // text
   std::string text;
+  TextLayout layout;
   SpriteState sprite;
 
   Affine localTransform() const;  // own box coordinates -> parent coordinates
@@ -273,7 +306,7 @@ class Display {
  public:
   struct Services {
     std::function<Size(const std::string& path)> imageSize;  // of a file; {0,0} when it is missing
-    std::function<Size(const TextStyle&, const std::string&)> measureText;
+    std::function<TextLayout(const TextStyle&, const std::string&)> layoutText;
     std::function<void(const std::string&)> error;
     // Told each file a picture or sprite is given, as soon as it is given (to decode it ahead).
     std::function<void(const std::string& path)> fileNamed;
@@ -308,6 +341,11 @@ class Display {
   // Every shown object whose drawn area covers the point, topmost first, listening or not (a
   // clipped group counts by its own area).
   std::vector<Node> objectsAt(Point p) const;
+  // The topmost shown object that listens for keys; a handle to nothing when none does.
+  Node keyTarget() const;
+  // Every shown object that listens for taps or touches and has an area that can be hit, topmost
+  // first (the system layer's first), in the order hit-testing meets them.
+  std::vector<InputTarget> inputTargets() const;
 
   // Draw-order walk for renderers: calls fn for every visible object, lowest first, with its
   // transform from its own box to content coordinates, its effective alpha and the clip in

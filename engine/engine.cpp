@@ -8,6 +8,7 @@
 #endif
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -45,7 +46,11 @@ Engine::Engine(EngineOptions options)
   Display::Services services;
   // A missing picture is reported once, by the image store.
   services.imageSize = [this](const std::string& path) { return images_->size(path); };
-  services.measureText = [this](const TextStyle& st, const std::string& t) { return fonts_->measure(st, t); };
+  services.layoutText = [this](const TextStyle& st, const std::string& t) {
+    TextLayout layout = fonts_->layout(st, t);
+    if (!layout.cut.empty()) console(layout.cut);
+    return layout;
+  };
   services.error = [this](const std::string& e) { error(e); };
   services.fileNamed = [this](const std::string& path) { prefetch(path); };
   display_ = std::make_unique<Display>(loop_, services);
@@ -65,6 +70,7 @@ Engine::Engine(EngineOptions options)
     if (ev == "hide") {
       loop_.defer([this] { audio_->releaseUnused(); });
       releaseDue_ = true;
+      ahead_.clear();
     }
   });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
@@ -108,7 +114,7 @@ Engine::Engine(EngineOptions options)
   dialogs_ = std::make_unique<Dialogs>(host);
   camera_ = std::make_unique<Camera>(host, *dialogs_,
                                      options_.headless ? makeHeadlessCamera(loop_, options_.services.camera)
-                                                       : makeDesktopCamera(host));
+                                                       : makeDesktopCamera(host, options_.services.cameraFolder));
   share_ = std::make_unique<Share>(host, options_.headless ? makeHeadlessShare(options_.services.share)
                                                            : makeDesktopShare());
 
@@ -136,7 +142,9 @@ Engine::~Engine() {
   // Every library down, in the reverse order of use, so that nothing of them outlives the run.
   IMG_Quit();
   keepModulesMapped();
-  SDL_Quit();
+  // Not after a lost display: its video part cannot be taken down (see closeWindow), and the rest
+  // is down already.
+  if (!displayLost_) SDL_Quit();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -252,9 +260,14 @@ void Engine::advanceTo(Ms t) {
 
 void Engine::advance(Ms ms) { advanceTo(now() + ms); }
 
-bool Engine::screenshot(const std::string& file) {
+bool Engine::screenshot(const std::string& file, std::string* why) {
   transitions_.update();
-  return renderToPng(*display_, stage_, *images_, *fonts_, file, livePainter());
+  std::vector<std::uint8_t> png = renderPng(*display_, stage_, *images_, *fonts_, livePainter());
+  std::string reason;
+  if (png.empty()) reason = "the screen could not be drawn";
+  else if (int error = replaceFile(file, png.data(), png.size())) reason = std::strerror(error);
+  if (why) *why = reason;
+  return reason.empty();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "audio.h"
@@ -118,6 +119,17 @@ class Engine {
   // building their sheets later does not wait for the files. A headless run reads each one when
   // its sheet is built; the sheets and their error lines are the same either way.
   void prefetchSheets(const std::vector<std::string>& descriptorNames);
+  // Whether this run decodes pictures ahead (it may open a window). Without, nothing need be
+  // asked for ahead: a headless run decodes only what a screenshot or a capture draws.
+  bool decodesAhead() const { return decoder_ != nullptr; }
+  // Has picture files (resource paths) decoded ahead of the objects that will show them, such as
+  // those of a scene about to be built; a picture already decoded or asked for is not asked for
+  // again. They are kept, though nothing shows them yet, until the next scene goes. Does nothing
+  // in a run that decodes nothing ahead.
+  void prefetchPictures(const std::vector<std::string>& paths);
+  // Whether a picture file has been asked for ahead and not yet let go: queued, being decoded,
+  // decoded or made into a texture. Always false in a run that decodes nothing ahead.
+  bool pictureAhead(const std::string& path);
 
   // The app's own console trace line, and errors.
   void console(const std::string& text);
@@ -129,8 +141,10 @@ class Engine {
   // Headless: moves the clock by ms, delivering everything due on the way, in order.
   void advance(Ms ms);
   void advanceTo(Ms t);
-  // Renders the current display tree into a PNG of the device's landscape screen size.
-  bool screenshot(const std::string& file);
+  // Renders the current display tree into the PNG file `file` (any path) of the device's landscape
+  // screen size, replacing an earlier file only once the new one is complete. On failure the
+  // earlier file stays whole, `why` (when given) says what failed and false comes back.
+  bool screenshot(const std::string& file, std::string* why = nullptr);
   // Taps and touches in content units, as a finger would.
   void tap(float x, float y);
 
@@ -138,6 +152,8 @@ class Engine {
   int runWindow();
   void requestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
+  // Whether the window's display went away (the run then quits, and its exit is not 0).
+  bool displayLost() const { return displayLost_; }
   // Windowed runs driven by a script: while the window is open, advance() and advanceTo() run
   // the window in real time (drawing, input, sound) until the clock reaches the time asked for.
   bool openWindow();
@@ -174,6 +190,7 @@ class Engine {
   std::unique_ptr<Camera> camera_;
   std::unique_ptr<Share> share_;
   bool quit_ = false;
+  bool displayLost_ = false;
   // Windowed runs: pictures are decoded on these workers as soon as something names them.
   std::unique_ptr<PictureDecoder> decoder_;
   // A descriptor as read from its file: the frames, or why they are not a sheet.
@@ -189,6 +206,9 @@ class Engine {
   // Every sheet built, while anything holds it: its picture stays decoded meanwhile.
   std::vector<std::weak_ptr<const ImageSheet>> sheets_;
   bool releaseDue_ = false;  // a scene went: textures nothing uses any more can go
+  // Pictures asked for ahead since the last scene went: kept though nothing shows them yet, until
+  // the next scene goes (by then the scene they were asked for shows them).
+  std::set<std::string> ahead_;
   std::vector<std::string> liveSheetImages();
   // Has a picture file decoded ahead (windowed runs only).
   void prefetch(const std::string& path);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -104,20 +105,35 @@ bool Files::writeBytes(const std::string& name, const void* data, std::size_t si
   if (p.empty()) return false;
   std::error_code ec;
   fs::create_directories(fs::path(p).parent_path(), ec);
-  std::string tmp = p + kTemporaryMark + std::to_string(::getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), p.c_str()) == 0;
-  if (!ok) {
-    std::remove(tmp.c_str());
-    return false;
-  }
+  if (replaceFile(p, data, size) != 0) return false;
   if (onWrite_) onWrite_(name);
   return true;
+}
+
+int writeWholeFile(const std::string& path, const void* data, std::size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return errno;
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  int error = 0;
+  while (!error && done < size) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    else if (n == 0) error = EIO;
+    else done += std::size_t(n);
+  }
+  if (!error && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  return error;
+}
+
+int replaceFile(const std::string& path, const void* data, std::size_t size) {
+  const std::string tmp = path + kTemporaryMark + std::to_string(::getpid());
+  int error = writeWholeFile(tmp, data, size);
+  if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+  if (error) ::unlink(tmp.c_str());
+  return error;
 }
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 // directory (absolute, or with a ".." part) is refused.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,15 @@
 namespace eng {
 
 enum class Dir { Resources, Documents };
+
+// Writes a whole file at any path (never through a symbolic link in its place): created or
+// truncated, every byte written, flushed to the disk and closed. Returns 0, or the errno value of the step that failed (the file may then be partly
+// written: write a temporary file with it).
+int writeWholeFile(const std::string& path, const void* data, std::size_t size);
+// Replaces the file at any path with these bytes: they go to a temporary file beside it
+// (PATH.tmpPID) first, which is then renamed over it, so a failed write leaves the earlier file
+// whole and no temporary behind. Returns 0, or the errno value of the step that failed.
+int replaceFile(const std::string& path, const void* data, std::size_t size);
 
 class Files {
  public:

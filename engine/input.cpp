@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "scroll.h"
+
 namespace eng {
 
 namespace {
@@ -62,6 +64,25 @@ void Input::tap(float x, float y) {
       if (!stillTakes(n, false)) continue;
       if (callTap(n, e)) break;
     }
+  });
+}
+
+void Input::wheel(float x, float y, float notches) {
+  if (notches == 0 || !std::isfinite(notches)) return;
+  loop_.dispatch([&] {
+    if (blocker_ && blocker_(x, y)) return;
+    for (const Node& n : display_.hitTest({x, y}, true)) {
+      if (!stillTakes(n, true)) continue;
+      if (n.impl()->scroll) ScrollView(n.shared()).wheel(notches);
+      return;
+    }
+  });
+}
+
+void Input::key(Key k) {
+  loop_.dispatch([&] {
+    Node target = display_.keyTarget();
+    if (auto* n = target.impl()) n->key(target, k);
   });
 }
 

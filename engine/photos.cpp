@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "files.h"
 
@@ -17,6 +21,32 @@ namespace eng {
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string kPhotoPrefix = "photo-";
+const std::string kPhotoSuffix = ".png";
+// Numbers from here on are not the library's: a name far beyond what adding could ever reach does
+// not stop the numbering, which goes on from the highest number below it.
+constexpr std::uint64_t kPhotoNumberLimit = std::uint64_t(1) << 63;
+
+std::string photoName(std::uint64_t number) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%04" PRIu64, number);
+  return kPhotoPrefix + digits + kPhotoSuffix;
+}
+
+// The number of a photo's file name ("photo-0012.png" is 12), or 0 for any other name.
+std::uint64_t photoNumber(const std::string& file) {
+  if (file.size() <= kPhotoPrefix.size() + kPhotoSuffix.size() || file.rfind(kPhotoPrefix, 0) != 0 ||
+      file.compare(file.size() - kPhotoSuffix.size(), kPhotoSuffix.size(), kPhotoSuffix) != 0)
+    return 0;
+  const char* first = file.data() + kPhotoPrefix.size();
+  const char* last = file.data() + file.size() - kPhotoSuffix.size();
+  if (!std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  std::uint64_t n = 0;
+  auto [end, err] = std::from_chars(first, last, n);
+  if (err != std::errc() || end != last || n >= kPhotoNumberLimit) return 0;
+  return n;
+}
 
 class FolderLibrary : public PhotoLibrary {
  public:
@@ -30,60 +60,50 @@ class FolderLibrary : public PhotoLibrary {
       why = "cannot make the folder " + folder_ + ": " + ec.message();
       return false;
     }
-    // What an add killed half-way in an earlier run left behind goes first.
-    std::error_code dec;
-    for (fs::directory_iterator it(folder_, dec), end; !dec && it != end; it.increment(dec)) {
-      std::error_code rec;
-      if (Files::staleTemporaryName(it->path().filename().string())) fs::remove(it->path(), rec);
-    }
-    // Written in full under a temporary name first, then linked in under the first free number:
+    // The first add looks through the folder once: what adds killed half-way in earlier runs
+    // left behind goes, and the numbers go on after the highest one there.
+    if (!next_) next_ = lookThrough();
+    // Written in full under a temporary name first, then linked in under the next number:
     // linking never replaces an existing file, so an earlier picture is never overwritten.
     std::string tmp = folder_ + "/.adding.tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      why = "cannot write in " + folder_ + ": " + std::strerror(errno);
-      return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < png.size()) {
-      ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else done += std::size_t(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-      why = "cannot write in " + folder_ + ": " + std::strerror(errno);
+    if (int error = writeWholeFile(tmp, png.data(), png.size())) {
+      why = "cannot write in " + folder_ + ": " + std::strerror(error);
       ::unlink(tmp.c_str());
       return false;
     }
-    for (int tries = 0; tries < 100000; ++tries) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "photo-%04d.png", next_);
-      std::string target = folder_ + "/" + buf;
-      if (::link(tmp.c_str(), target.c_str()) == 0) {
+    // A name taken since (another program adding too) moves on to the next number.
+    for (;; ++*next_) {
+      const std::string file = photoName(*next_);
+      if (::link(tmp.c_str(), (folder_ + "/" + file).c_str()) == 0) {
         ::unlink(tmp.c_str());
-        ++next_;
-        name = buf;
+        ++*next_;
+        name = file;
         return true;
       }
       if (errno != EEXIST) {
-        why = "cannot add " + std::string(buf) + " to " + folder_ + ": " + std::strerror(errno);
+        why = "cannot add " + file + " to " + folder_ + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
       }
-      ++next_;
     }
-    ::unlink(tmp.c_str());
-    why = "no free number in " + folder_;
-    return false;
   }
 
  private:
+  // Removes stale temporary files and gives the number after the highest photo's.
+  std::uint64_t lookThrough() const {
+    std::uint64_t highest = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string file = it->path().filename().string();
+      std::error_code rec;
+      if (Files::staleTemporaryName(file)) fs::remove(it->path(), rec);
+      highest = std::max(highest, photoNumber(file));
+    }
+    return highest + 1;
+  }
+
   std::string folder_;
-  int next_ = 1;
+  std::optional<std::uint64_t> next_;  // the number to try next, once the folder was looked through
 };
 
 // XDG_PICTURES_DIR from the user-dirs file: a quoted absolute path or one under "$HOME/".

@@ -1,16 +1,18 @@
 #include "render.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 #include "decoder.h"
 #include "fonts.h"
 #include "images.h"
+#include "png.h"
 
 namespace eng {
 
@@ -218,6 +220,12 @@ void Painter::prefetch(const std::string& path) {
   decoder_->request(file);
 }
 
+bool Painter::holds(const std::string& path) {
+  if (!decoder_) return false;
+  const std::string& file = images_.drawnFile(path);
+  return files_.count(file) || incoming_.count(file) || decoder_->pending(file);
+}
+
 void Painter::collect() {
   for (PictureDecoder::Result& r : decoder_->finished()) {
     SDL_Surface* s = images_.decoded(r.path, r.surface, r.error, r.ms);
@@ -344,16 +352,21 @@ void Painter::keepOnly(const Display& display, const std::vector<std::string>& a
   if (decoder_) decoder_->retain([&](const std::string& file) { return used.count(file) != 0; });
 }
 
-std::size_t Painter::textureBytes() const {
+namespace {
+
+template <typename Map>
+std::size_t bytesOf(const Map& textures) {
   std::size_t total = 0;
-  auto add = [&total](const auto& textures) {
-    for (const auto& entry : textures)
-      if (entry.second.texture) total += std::size_t(entry.second.width) * std::size_t(entry.second.height) * 4;
-  };
-  add(files_);
-  add(memory_);
+  for (const auto& entry : textures)
+    if (entry.second.texture) total += std::size_t(entry.second.width) * std::size_t(entry.second.height) * 4;
   return total;
 }
+
+}  // namespace
+
+std::size_t Painter::textureBytes() const { return bytesOf(files_) + bytesOf(memory_); }
+
+std::size_t Painter::textTextureBytes() const { return bytesOf(texts_); }
 
 void Painter::drawQuad(const Tex* t, const Rect& src, const Affine& m, float w, float h, Color mod) {
   SDL_Texture* tex = t ? t->texture : nullptr;
@@ -443,6 +456,7 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
   dropUnshown(memory_, trees_);
   ++trees_;
   const Rect* lastClip = nullptr;
+  SDL_Rect clipPx = bounds;
   SDL_RenderSetClipRect(r_, &bounds);
   display.walk([&](const detail::NodeImpl& n, const Affine& world, float alpha, const Rect* clip) {
     if (clip != lastClip) {
@@ -458,6 +472,7 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
       }
       SDL_RenderSetClipRect(r_, &px);
       lastClip = clip;
+      clipPx = px;
     }
     Affine m = world.then(toPixels);
     switch (n.kind) {
@@ -477,20 +492,9 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
         break;
       }
       case NodeKind::Text: {
-        if (n.text.empty()) return;
-        TextKey key{n.style.font, int(std::lround(n.style.size)), int(n.style.wrapWidth), int(n.style.align), n.text};
-        auto it = texts_.find(key);
-        if (it == texts_.end()) {
-          it = texts_.emplace(key, made(fonts_.render(n.style, n.text))).first;
-          it->second.hasAlpha = true;
-        }
-        Tex& t = it->second;
-        t.lastTree = trees_;
-        if (!t.texture) return;
         Color c = n.color;
         c.a *= alpha;
-        // Wrapped text is as wide as its wrap width; the rendered lines may be narrower.
-        drawQuad(&t, Rect{0, 0, float(t.width), float(t.height)}, m, float(t.width), float(t.height), c);
+        drawText(n, m, clipPx, c);
         break;
       }
       case NodeKind::Sprite: {
@@ -513,6 +517,57 @@ void Painter::drawTree(const Display& display, const Affine& toPixels, const SDL
   SDL_RenderSetClipRect(r_, nullptr);
 }
 
+void Painter::drawText(const detail::NodeImpl& n, const Affine& m, const SDL_Rect& clip, Color mod) {
+  const TextLayout& layout = n.layout;
+  if (layout.lines.empty() || clip.w <= 0 || clip.h <= 0) return;
+  // The lines that can reach into the clip: the clip's corners in the text's own box give the rows.
+  std::size_t first = 0, last = layout.lines.size() - 1;
+  Affine inverse;
+  if (!m.invert(inverse)) return;
+  if (layout.lineSkip > 0) {
+    const float x0 = float(clip.x), y0 = float(clip.y), x1 = float(clip.x + clip.w), y1 = float(clip.y + clip.h);
+    float top = inverse.apply({x0, y0}).y, bottom = top;
+    for (Point p : {Point{x1, y0}, Point{x0, y1}, Point{x1, y1}}) {
+      const float y = inverse.apply(p).y;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+    const float skip = float(layout.lineSkip);
+    const float rowHeight = float(layout.size.height) - skip * float(layout.lines.size() - 1);
+    const float from = std::floor((top - rowHeight) / skip) + 1, to = std::ceil(bottom / skip) - 1;
+    if (to < 0 || from > float(last)) return;
+    first = std::size_t(std::max(from, 0.f));
+    last = std::min(last, std::size_t(to));
+  }
+  const int size = int(std::lround(n.style.size));
+  for (std::size_t i = first; i <= last; ++i) {
+    const TextLine& line = layout.lines[i];
+    if (line.length == 0) continue;
+    const std::string_view text = std::string_view(n.text).substr(line.begin, line.length);
+    TextKey k{n.style.font, size, std::string(text)};
+    auto it = texts_.find(k);
+    if (it == texts_.end()) {
+      it = texts_.emplace(std::move(k), made(fonts_.renderLine(n.style, text))).first;
+      it->second.hasAlpha = true;
+    }
+    Tex& t = it->second;
+    t.lastTree = trees_;
+    if (!t.texture) continue;
+    // Lines are placed within the box of the text (a wrapped text's is as wide as its wrap width)
+    // and cut at its right edge.
+    const int room = layout.size.width - line.width;
+    const int x = n.style.align == TextAlign::Center ? std::max(0, room / 2)
+                  : n.style.align == TextAlign::Right ? std::max(0, room)
+                                                      : 0;
+    const float w = std::min(float(t.width), float(layout.size.width - x));
+    if (w <= 0) continue;
+    Affine atLine;
+    atLine.tx = float(x);
+    atLine.ty = float(i) * float(layout.lineSkip);
+    drawQuad(&t, Rect{0, 0, w, float(t.height)}, atLine.then(m), w, float(t.height), mod);
+  }
+}
+
 namespace {
 
 // Draws with a painter of its own into a surface (decoding every picture it shows).
@@ -530,24 +585,18 @@ bool paintOnSurface(SDL_Surface* surface, Images& images, Fonts& fonts, const st
 
 }  // namespace
 
-bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
-                 const std::string& file, Painter* live) {
+std::vector<std::uint8_t> renderPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
+                                    Painter* live) {
   int w = std::max(1, stage.screenWidth), h = std::max(1, stage.screenHeight);
   std::vector<std::uint8_t> rgba;
-  SDL_Surface* surface = nullptr;
-  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, rgba)) {
-    surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-  } else {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (surface && !paintOnSurface(surface, images, fonts, [&](Painter& p) { p.draw(display, stage); })) {
-      SDL_FreeSurface(surface);
-      surface = nullptr;
-    }
-  }
-  if (!surface) return false;
-  bool ok = IMG_SavePNG(surface, file.c_str()) == 0;
+  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, rgba)) return encodePng(w, h, rgba);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return {};
+  Image drawn;
+  if (paintOnSurface(surface, images, fonts, [&](Painter& p) { p.draw(display, stage); })) drawn = imageOfSurface(surface);
   SDL_FreeSurface(surface);
-  return ok;
+  if (drawn.empty()) return {};
+  return encodePng(drawn.width(), drawn.height(), drawn.rgba());
 }
 
 Capturer::~Capturer() { drop(); }

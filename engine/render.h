@@ -2,6 +2,7 @@
 // screenshots.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,8 @@ class Painter {
 
   // With a decoder: has a picture file decoded ahead of its first draw.
   void prefetch(const std::string& path);
+  // With a decoder: whether a picture file has its texture, is decoded, or is asked for.
+  bool holds(const std::string& path);
   // Starts a loop turn in which making textures (`prepare` and `upload` together) may take about
   // `budgetMs`.
   void beginTurn(double budgetMs);
@@ -73,6 +76,8 @@ class Painter {
 
   // Bytes of the pictures' textures kept now (those being filled included).
   std::size_t textureBytes() const;
+  // Bytes of the text lines' textures kept now.
+  std::size_t textTextureBytes() const;
 
  private:
   struct Tex {
@@ -135,21 +140,19 @@ class Painter {
   struct TextKey {
     std::string font;
     int size;
-    int wrap;
-    int align;
-    std::string text;
-    bool operator<(const TextKey& o) const {
-      return std::tie(font, size, wrap, align, text) < std::tie(o.font, o.size, o.wrap, o.align, o.text);
-    }
+    std::string line;
+    bool operator<(const TextKey& o) const { return std::tie(font, size, line) < std::tie(o.font, o.size, o.line); }
   };
-  // Text textures, kept while the frames drawn show them.
+  // Draws the lines of a text that lie within `clip` (pixels), each from a texture of its own.
+  void drawText(const detail::NodeImpl& text, const Affine& m, const SDL_Rect& clip, Color mod);
+  // Textures of text lines, kept while the frames drawn show them.
   std::map<TextKey, Tex> texts_;
 };
 
-// Renders one frame into a PNG file of the stage's screen size. Returns false on failure. With
+// Renders one frame of the stage's screen size as a PNG file's bytes; empty on failure. With
 // `live`, the window's painter, it is drawn with the textures that painter holds.
-bool renderToPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
-                 const std::string& file, Painter* live = nullptr);
+std::vector<std::uint8_t> renderPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
+                                    Painter* live = nullptr);
 
 // Renders content rectangles of the tree as it stands (the system layer left out) into new
 // in-memory images of `density` pixels per content unit. What lies outside `screen` (the visible

@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace eng {
@@ -130,8 +131,9 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }
 
 // A text option: stores its value as given.
-OptionRow textOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
-  return {name, true, "", [field](const std::string& v, RunOptions& o) {
+OptionRow textOption(const std::string& name, const std::string& value,
+                     std::function<std::string&(RunOptions&)> field) {
+  return {name, value, "", [field](const std::string& v, RunOptions& o) {
             field(o) = v;
             return true;
           }};
@@ -139,7 +141,7 @@ OptionRow textOption(const std::string& name, std::function<std::string&(RunOpti
 
 // A folder option: any path but an empty one, which would put the files at the root.
 OptionRow folderOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
-  return {name, true, name + " takes a folder; an empty path is not one", [field](const std::string& v, RunOptions& o) {
+  return {name, "DIR", name + " takes a folder; an empty path is not one", [field](const std::string& v, RunOptions& o) {
             if (v.empty()) return false;
             field(o) = v;
             return true;
@@ -147,15 +149,20 @@ OptionRow folderOption(const std::string& name, std::function<std::string&(RunOp
 }
 
 void addPlatformOptions(CommandTable& t) {
-  t.option({"--headless", false, "", [](const std::string&, RunOptions& o) {
+  for (const char* name : {"--help", "-h"})
+    t.option({name, "", "", [](const std::string&, RunOptions& o) {
+                o.help = true;
+                return true;
+              }});
+  t.option({"--headless", "", "", [](const std::string&, RunOptions& o) {
               o.engine.headless = true;
               return true;
             }});
-  t.option(textOption("--script", [](RunOptions& o) -> std::string& { return o.script; }));
-  t.option(textOption("--trace", [](RunOptions& o) -> std::string& { return o.trace; }));
-  t.option(textOption("--frame-log", [](RunOptions& o) -> std::string& { return o.frameLog; }));
-  t.option(textOption("--model", [](RunOptions& o) -> std::string& { return o.engine.device.model; }));
-  t.option({"--screen", true, "--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) + ", e.g. 768x1024",
+  t.option(textOption("--script", "FILE", [](RunOptions& o) -> std::string& { return o.script; }));
+  t.option(textOption("--trace", "FILE|-", [](RunOptions& o) -> std::string& { return o.trace; }));
+  t.option(textOption("--frame-log", "FILE", [](RunOptions& o) -> std::string& { return o.frameLog; }));
+  t.option(textOption("--model", "NAME", [](RunOptions& o) -> std::string& { return o.engine.device.model; }));
+  t.option({"--screen", "WIDTHxHEIGHT", "--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) + ", e.g. 768x1024",
             [](const std::string& v, RunOptions& o) {
               std::size_t x = v.find_first_of("xX");
               std::uint64_t w = 0, h = 0;
@@ -168,16 +175,21 @@ void addPlatformOptions(CommandTable& t) {
             }});
   t.option(folderOption("--documents", [](RunOptions& o) -> std::string& { return o.engine.documents; }));
   t.option(folderOption("--resources", [](RunOptions& o) -> std::string& { return o.engine.resources; }));
-  t.option({"--seed", true, "--seed takes a whole number from 0 to 18446744073709551615",
+  t.option({"--seed", "N", "--seed takes a whole number from 0 to 18446744073709551615",
             [](const std::string& v, RunOptions& o) { return parseWhole(v, o.engine.seed); }});
-  t.option({"--monkey", true, "--monkey takes a number of seconds above 0 and at most " + std::to_string(kMaxRunTime / 1000),
+  t.option({"--monkey", "SECONDS",
+            "--monkey takes a number of seconds from 0.001 to " + std::to_string(kMaxRunTime / 1000) +
+                " (it runs whole milliseconds of virtual time)",
             [](const std::string& v, RunOptions& o) {
               double s;
-              if (!parseReal(v, s) || s <= 0 || s * 1000 > double(kMaxRunTime)) return false;
+              if (!parseReal(v, s) || !monkeyTime(s)) return false;
               o.monkeySeconds = s;
               return true;
             }});
 }
+
+// The usage of a command without arguments ("quit takes nothing").
+const std::string kNoArguments = "nothing";
 
 // A check for commands whose arguments are exactly `n` numbers.
 std::function<bool(const std::vector<std::string>&)> numbers(std::size_t n) {
@@ -262,12 +274,16 @@ void addInputCommands(CommandTable& t) {
   t.command({"screenshot", "FILE.png",
              [](const std::vector<std::string>& a) { return a.size() == 1 && a[0].size() >= 5 && endsWith(a[0], ".png"); },
              [](Engine& e, const ScriptCommand& c, std::string& error) {
-               if (e.screenshot(c.args[0])) return Step::Next;
-               error = "cannot write " + c.args[0];
+               std::string why;
+               if (e.screenshot(c.args[0], &why)) return Step::Next;
+               error = "cannot write " + c.args[0] + ": " + why;
                return Step::Fail;
              }});
-  t.command({"quit", "nothing", [](const std::vector<std::string>& a) { return a.empty(); },
-             [](Engine&, const ScriptCommand&, std::string&) { return Step::Quit; }});
+  t.command({"quit", kNoArguments, [](const std::vector<std::string>& a) { return a.empty(); },
+             [](Engine& e, const ScriptCommand&, std::string&) {
+               e.requestQuit();  // the run ends here: no monkey follows
+               return Step::Quit;
+             }});
 }
 
 // probe X Y: traces every shown object at that content point, topmost first, or "-".
@@ -308,6 +324,17 @@ const CommandTable& commandTable() {
   return table;
 }
 
+std::string helpText() {
+  const CommandTable& t = commandTable();
+  std::string out = "usage: picturebook [OPTION]...\n"
+                    "Runs the app in a window, or headless in virtual time.\n\nOptions:\n";
+  for (const OptionRow& r : t.options) out += "  " + r.name + (r.value.empty() ? "" : " " + r.value) + "\n";
+  out += "\nScript commands (--script FILE: one a line, '#' starts a comment; coordinates in content units,\n"
+         "times in ms):\n";
+  for (const CommandRow& r : t.commands) out += "  " + r.verb + (r.usage == kNoArguments ? "" : " " + r.usage) + "\n";
+  return out;
+}
+
 std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, std::string& error) {
   RunOptions o;
   o.engine.headless = false;
@@ -321,7 +348,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
       return std::nullopt;
     }
     std::string value;
-    if (row->takesValue) {
+    if (!row->value.empty()) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
         return std::nullopt;
@@ -332,8 +359,10 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
       error = row->bad.empty() ? a + " cannot take " + value : row->bad;
       return std::nullopt;
     }
+    if (o.help) return o;
   }
-  // A script runs in a window, in real time, unless --headless is given; the monkey never does.
+  // A script runs in a window, in real time, unless --headless is given; the monkey never does,
+  // nor a script it follows.
   if (o.monkeySeconds > 0) o.engine.headless = true;
   return o;
 }
@@ -380,75 +409,133 @@ int runScript(Engine& e, const std::vector<ScriptCommand>& script, std::string& 
   return 0;
 }
 
+std::optional<Ms> monkeyTime(double seconds) {
+  const double ms = std::round(seconds * 1000);
+  if (!(ms >= 1 && ms <= double(kMaxRunTime))) return std::nullopt;  // nan fails both
+  return Ms(ms);
+}
+
 int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error) {
+  const std::optional<Ms> length = monkeyTime(seconds);
+  if (!length) {
+    error = "monkey: the run time must be from 0.001 to " + std::to_string(kMaxRunTime / 1000) + " seconds";
+    return 1;
+  }
   Random rnd(seed ^ 0x6d6f6e6b6579ULL);
   const StageMetrics& s = e.stage();
-  Ms end = e.now() + Ms(seconds * 1000);
-  int errorsBefore = e.trace().errors();
-  auto randomPoint = [&] {
-    float x = (s.W - s.BW) / 2 + float(rnd.between(0, 10000)) / 10000.f * s.BW;
-    float y = (s.H - s.BH) / 2 + float(rnd.between(0, 10000)) / 10000.f * s.BH;
-    return Point{x, y};
+  const Rect screen{(s.W - s.BW) / 2, (s.H - s.BH) / 2, s.BW, s.BH};
+  const Ms end = e.now() + *length;
+  // Any error line since the engine was built fails the run, those of start-up included.
+  auto failed = [&] {
+    const std::optional<TraceLine>& first = e.trace().firstError();
+    if (!first) return false;
+    error = "monkey: " + std::to_string(first->time) + " " + first->text;
+    if (e.trace().errors() > 1) error += " (the first of " + std::to_string(e.trace().errors()) + " error lines)";
+    return true;
   };
+  auto unit = [&] { return float(rnd.between(0, 10000)) / 10000.f; };
+  auto within = [&](const Rect& r, float margin) {
+    return Point{r.x + r.width * (margin + (1 - 2 * margin) * unit()), r.y + r.height * (margin + (1 - 2 * margin) * unit())};
+  };
+  // Half the time a point on a shown object that takes that kind of input (the middle half of its
+  // box, cut to the screen), otherwise, or when there is none, anywhere on the screen.
+  auto somewhere = [&](bool touch) {
+    if (rnd.between(0, 1)) {
+      std::vector<Rect> boxes;
+      for (const InputTarget& t : e.display().inputTargets()) {
+        if (!(touch ? t.touches : t.taps)) continue;
+        const float l = std::max(t.bounds.x, screen.x), top = std::max(t.bounds.y, screen.y);
+        const float r = std::min(t.bounds.right(), screen.right()), b = std::min(t.bounds.bottom(), screen.bottom());
+        if (r > l && b > top) boxes.push_back(Rect{l, top, r - l, b - top});
+      }
+      if (!boxes.empty()) return within(boxes[std::size_t(rnd.between(0, int(boxes.size()) - 1))], 0.25f);
+    }
+    return within(screen, 0);
+  };
+  auto rest = [&](Ms ms) {  // never past the end
+    if (e.now() < end) e.advanceTo(std::min(e.now() + ms, end));
+  };
+  if (failed()) return 1;
   while (e.now() < end) {
     if (e.options().traceSink) e.trace().clear();  // written already; the errors are counted
-    int what = rnd.between(1, 10);
-    Point p = randomPoint();
+    const int what = rnd.between(1, 10);
     if (what <= 6) {
+      const Point p = somewhere(false);
       e.tap(p.x, p.y);
     } else if (what <= 8) {
-      Point q = randomPoint();
+      const Point p = somewhere(true), q = somewhere(rnd.between(0, 1) == 1);
       e.input().pointerDown(p.x, p.y);
-      int steps = rnd.between(2, 20);
+      const int steps = rnd.between(2, 20);
       for (int i = 1; i <= steps; ++i) {
         e.advance(16);
-        float k = float(i) / float(steps);
+        const float k = float(i) / float(steps);
         e.input().pointerMove(p.x + (q.x - p.x) * k, p.y + (q.y - p.y) * k);
       }
       e.input().pointerUp(q.x, q.y);
     } else if (what == 9) {
+      const Point p = somewhere(true);
       e.input().touch(TouchPhase::Began, p.x, p.y);
       e.advance(rnd.between(0, 200));
       e.input().touch(rnd.between(0, 1) ? TouchPhase::Ended : TouchPhase::Cancelled, p.x, p.y);
     } else {
-      e.advance(rnd.between(500, 5000));
+      rest(rnd.between(500, 5000));
     }
-    e.advance(rnd.between(10, 1500));
-    if (e.trace().errors() > errorsBefore) {
-      for (const auto& l : e.trace().lines())
-        if (l.text.rfind("error ", 0) == 0) error = "monkey: " + std::to_string(l.time) + " " + l.text;
-      return 1;
-    }
+    rest(rnd.between(10, 1500));
+    if (failed()) return 1;
   }
   return 0;
 }
 
 namespace {
 
-// The whole text of a script file; false with the reason when it is not a readable file.
+// The whole text of a script file; false with the reason when it is not a regular file of at
+// most kMaxScriptBytes. Nothing else is read from: a device or a pipe could give bytes without
+// end, or none for ever.
 bool readScriptFile(const std::string& path, std::string& text, std::string& why) {
-  std::error_code ec;
-  fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st)) {
-    why = "no such file";
+  const std::string tooLarge = "it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+  auto refuse = [&](const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) why = "it is a folder";
+    else if (!S_ISREG(st.st_mode)) why = "it is not a regular file";
+    else if (st.st_size > kMaxScriptBytes) why = tooLarge;
+    else return false;
+    return true;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = errno == ENOENT ? "no such file" : std::strerror(errno);
     return false;
   }
-  if (fs::is_directory(st)) {
-    why = "it is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (refuse(st)) return false;
+  // Opened without waiting, and looked at again: what was stat'ed may have been replaced since.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     why = std::strerror(errno);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    why = "read error";
-    return false;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) why = std::strerror(errno);
+  else if (refuse(st)) ok = false;
+  // One byte more than allowed tells a file that grew meanwhile.
+  std::string buf(std::size_t(kMaxScriptBytes) + 1, '\0');
+  std::size_t got = 0;
+  while (ok && got < buf.size()) {
+    ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    got += std::size_t(n);
   }
-  text = ss.str();
+  ::close(fd);
+  if (ok && got > std::size_t(kMaxScriptBytes)) {
+    why = tooLarge;
+    ok = false;
+  }
+  if (!ok) return false;
+  buf.resize(got);
+  text = std::move(buf);
   return true;
 }
 
@@ -461,6 +548,10 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
   if (!opts) {
     std::fprintf(stderr, "picturebook: %s\n", error.c_str());
     return 2;
+  }
+  if (opts->help) {
+    std::fputs(helpText().c_str(), stdout);
+    return 0;
   }
   std::optional<std::vector<ScriptCommand>> script;
   if (!opts->script.empty()) {
@@ -514,10 +605,13 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
       } else {
         rc = runScript(engine, *script, error);
         engine.closeWindow();
+        if (engine.displayLost() && rc == 0) rc = 1;
       }
-    } else if (opts->monkeySeconds > 0) {
-      rc = runMonkey(engine, opts->monkeySeconds, opts->engine.seed, error);
-    } else if (!opts->engine.headless) {
+    }
+    if (opts->monkeySeconds > 0) {
+      // After a script, from where it ended; a script that failed or quit ends the run.
+      if (rc == 0 && !engine.quitRequested()) rc = runMonkey(engine, opts->monkeySeconds, opts->engine.seed, error);
+    } else if (!script && !opts->engine.headless) {
       rc = engine.runWindow();
     }
     if (rc != 0 && !error.empty()) std::fprintf(stderr, "picturebook: %s\n", error.c_str());

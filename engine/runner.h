@@ -1,9 +1,11 @@
 // The program's platform options, the headless script runner and the monkey.
 //
-// Options: --headless, --script FILE, --trace FILE|-, --frame-log FILE, --model NAME, --screen WxH
-// (upright pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS; the services'
-// --platform NAME, --store NAME, --camera granted|ask|denied|none, --share yes|no (services.h).
-// A script runs in a window, its waits in real time, unless --headless is given.
+// Options: --help (-h), --headless, --script FILE, --trace FILE|-, --frame-log FILE, --model NAME,
+// --screen WxH (upright pixels), --documents DIR, --resources DIR, --seed N, --monkey SECONDS; the
+// services' --platform NAME, --store NAME, --camera granted|ask|denied|none, --share yes|no
+// (services.h).
+// A script runs in a window, its waits in real time, unless --headless or --monkey is given; with
+// --monkey the monkey starts where the script ends.
 //
 // Script commands, one a line, '#' starts a comment:
 //   wait MS | tap X Y | drag X1 Y1 X2 Y2 MS | touch began|moved|ended|cancelled X Y
@@ -30,9 +32,11 @@ struct RunOptions {
   std::string trace;     // "" none, "-" standard output
   std::string frameLog;  // windowed: a line a presented frame
   double monkeySeconds = 0;
+  bool help = false;     // --help or -h: print helpText() and run nothing
 };
 
-// Parses the command line; on a bad option returns nullopt and sets `error`.
+// Parses the command line; on a bad option returns nullopt and sets `error`. --help (or -h)
+// ends it: what follows is not read.
 std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, std::string& error);
 
 struct ScriptCommand {
@@ -46,11 +50,12 @@ struct ScriptCommand {
 // What a script command tells the runner to do next.
 enum class Step { Next, Quit, Fail };
 
-// One option: its name, whether a value follows it, the message for a bad value, and what it
-// sets (returning false for a bad value). Options without a value get "".
+// One option: its name, the value that follows it as --help shows it ("FILE"; empty for an
+// option without one), the message for a bad value, and what it sets (returning false for a bad
+// value). Options without a value get "".
 struct OptionRow {
   std::string name;
-  bool takesValue = true;
+  std::string value;
   std::string bad;
   std::function<bool(const std::string& value, RunOptions& options)> apply;
 };
@@ -75,11 +80,16 @@ struct CommandTable {
 // The table of every option and script command of the program.
 const CommandTable& commandTable();
 
+// What --help prints: every option and script command of the table, in short.
+std::string helpText();
+
 // Checked numbers, the one way every option and command reads one: the whole text is the number,
 // written in decimal, and it lies in the stated range; anything else (words, "inf", "nan", hex,
 // numbers too large) is refused.
 inline constexpr double kMaxCoordinate = 1e6;         // content units, either sign
 inline constexpr Ms kMaxRunTime = 7LL * 24 * 3600 * 1000;  // a week of virtual time, in ms
+// The largest script file read, in bytes; a script must be a regular file.
+inline constexpr long long kMaxScriptBytes = 1 << 20;
 // A finite number from -kMaxCoordinate to kMaxCoordinate.
 bool parseNumber(const std::string& text, double& out);
 // A whole number of milliseconds from 0 to kMaxRunTime.
@@ -102,10 +112,18 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
 // Runs the commands against a headless engine. Returns 0, or non-zero with `error` set.
 int runScript(Engine& engine, const std::vector<ScriptCommand>& script, std::string& error);
 
-// Random taps, touches and drags for `seconds` of virtual time. Fails on an error trace line.
+// The virtual time a monkey of that many seconds runs: whole milliseconds, rounded; none when
+// that is not from 1 ms to kMaxRunTime.
+std::optional<Ms> monkeyTime(double seconds);
+
+// Random taps, touches and drags for `seconds` of virtual time, from the engine's present state;
+// half of them on the shown objects that take taps or touches (Display::inputTargets), the rest
+// anywhere on the screen. Fails with `error` naming the first error trace line when the engine has
+// traced any since it was built, before the run or during it.
 int runMonkey(Engine& engine, double seconds, std::uint64_t seed, std::string& error);
 
-// The whole program: options, engine, the app's start, then script, monkey or window.
+// The whole program: options, engine, the app's start, then script, monkey (after the script, when
+// both are given) or window.
 int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startApp);
 
 }  // namespace eng

@@ -89,4 +89,12 @@ void ScrollView::scrollTo(float y) {
   if (auto* s = stateOf(*this)) place(*s, y);
 }
 
+void ScrollView::wheel(float notches) {
+  auto* s = stateOf(*this);
+  if (!s || !std::isfinite(notches)) return;
+  const float before = s->offset;
+  place(*s, s->offset - notches * kWheelStep);
+  s->dragStartOffset += s->offset - before;
+}
+
 }  // namespace eng

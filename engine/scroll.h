@@ -9,7 +9,7 @@
 // item. A drag anywhere on the view (empty space too) moves the page 1:1 once the finger has moved
 // past the tap distance; a tap on an item still reaches the item, and a drag makes no tap. The
 // view has no background of its own. Removing it removes the page. The position stays as it is
-// until a drag or scrollTo moves it.
+// until a drag, the mouse wheel (Input::wheel) or scrollTo moves it.
 #pragma once
 
 #include "display.h"
@@ -36,6 +36,11 @@ class ScrollView : public Group {
   float scrollY() const;
   float scrollRange() const;
   void scrollTo(float y);
+  // Turns the mouse wheel by `notches` over the view: kWheelStep content units a notch, within
+  // the limits of a drag; positive notches (turned away from the user) move towards the top. A
+  // drag in progress goes on from where the wheel leaves the page.
+  void wheel(float notches);
+  static constexpr float kWheelStep = 60;
 };
 
 ScrollView makeScrollView(Input& input, Display& display, Group parent, const ScrollArea& area);

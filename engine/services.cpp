@@ -82,11 +82,11 @@ void Dialogs::show(const std::string& title, const std::string& message, std::ve
   shade.onTouch(swallowTouch);
   // Wide enough for its texts, within the screen.
   auto textWidth = [&](const std::string& t, float size) {
-    if (!d.services().measureText) return 0.f;
+    if (!d.services().layoutText) return 0.f;
     TextStyle st;
     st.font = panels::kFont;
     st.size = size;
-    return float(d.services().measureText(st, t).width);
+    return float(d.services().layoutText(st, t).size.width);
   };
   float w = std::min(screen.width - 40, std::max({600.f, textWidth(title, 32) + 60, textWidth(message, 24) + 60}));
   const float h = 260;
@@ -108,6 +108,12 @@ void Dialogs::show(const std::string& title, const std::string& message, std::ve
     label(d, p->group, buttons[i], 26, Color{1, 1, 1, 1}, r.x + r.width / 2, r.y + r.height / 2);
     p->buttons.push_back(r);
   }
+  // Enter presses the first button, Escape the last (the pop-up on top is the last of the stack).
+  int last = int(buttons.size());
+  p->group.onKey([this, last](Node, Key k) {
+    if (k == Key::Enter) close(1);
+    if (k == Key::Escape) close(last);
+  });
   stack_.push_back(std::move(p));
 }
 
@@ -170,9 +176,11 @@ Image readPictureFile(const std::string& file, std::string& error) {
 class HeadlessCamera : public CameraBackend {
  public:
   HeadlessCamera(EventLoop& loop, CameraAccess access) : loop_(loop), access_(access) {}
-  CameraAccess initialAccess() override { return access_; }
+  CameraAccess access() override { return access_; }
   void capture(std::function<void(Image)> done) override {
     Image result = cancel_ ? Image() : next_ ? next_ : generatedPhoto(1280, 960);
+    cancel_ = false;  // a scripted result is for one capture
+    next_ = Image();
     loop_.after(0, [done, result] { done(result); });
   }
   bool setNextResult(const std::string& what, std::string& error) override {
@@ -202,11 +210,11 @@ std::unique_ptr<CameraBackend> makeHeadlessCamera(EventLoop& loop, CameraAccess 
 }
 
 Camera::Camera(ServiceHost host, Dialogs& dialogs, std::unique_ptr<CameraBackend> backend)
-    : host_(std::move(host)), dialogs_(dialogs), backend_(std::move(backend)), access_(backend_->initialAccess()) {}
+    : host_(std::move(host)), dialogs_(dialogs), backend_(std::move(backend)) {}
 
 void Camera::requestPermission(const std::string& name) {
   EngineOwned owned(host_.loop);  // the answer counts even when the screen that asked is gone
-  dialogs_.permission(name, [this](bool allowed) { access_ = allowed ? CameraAccess::Granted : CameraAccess::Denied; });
+  dialogs_.permission(name, [this](bool allowed) { set_ = allowed ? CameraAccess::Granted : CameraAccess::Denied; });
 }
 
 void Camera::capture(std::function<void(Image)> done) {
@@ -332,20 +340,20 @@ void Share::showSheet(const std::vector<std::string>& items, Rect anchor) {
 // ---- options and script commands ------------------------------------------------------------
 
 void addServiceCommands(CommandTable& t) {
-  t.option({"--platform", true, "", [](const std::string& v, RunOptions& o) {
+  t.option({"--platform", "NAME", "", [](const std::string& v, RunOptions& o) {
               o.engine.device.platformName = v;
               return !v.empty();
             }});
-  t.option({"--store", true, "", [](const std::string& v, RunOptions& o) {
+  t.option({"--store", "NAME", "", [](const std::string& v, RunOptions& o) {
               o.engine.device.targetStore = v;
               return !v.empty();
             }});
-  t.option({"--camera", true, "--camera takes granted|ask|denied|none", [](const std::string& v, RunOptions& o) {
+  t.option({"--camera", "granted|ask|denied|none", "--camera takes granted|ask|denied|none", [](const std::string& v, RunOptions& o) {
               auto a = cameraAccessNamed(v);
               if (a) o.engine.services.camera = *a;
               return a.has_value();
             }});
-  t.option({"--share", true, "--share takes yes|no", [](const std::string& v, RunOptions& o) {
+  t.option({"--share", "yes|no", "--share takes yes|no", [](const std::string& v, RunOptions& o) {
               o.engine.services.share = v == "yes";
               return v == "yes" || v == "no";
             }});

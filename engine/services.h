@@ -9,8 +9,9 @@
 // Alerts, the permission pop-up, the web pop-up and the camera view are drawn by the engine
 // itself, in the display's system layer above every scene (left out of screen captures), in a
 // window and headless alike. An alert is modal: a touch in progress when it opens is cancelled, and
-// while one is up taps and touches reach only its buttons; timers, sprites and sounds go on. A listener given to a
-// service is held with its owner's guard: a scene that is gone hears nothing.
+// while one is up taps and touches reach only its buttons; timers, sprites and sounds go on. The
+// pop-up on top answers the keyboard: Enter presses an alert's first button, Escape its last. A
+// listener given to a service is held with its owner's guard: a scene that is gone hears nothing.
 //
 //   engine.dialogs().alert("Oops!", "No camera", {"OK"}, [](int button) { ... });  // button from 1
 //   if (engine.camera().mayUse()) engine.camera().capture([](Image photo) { ... });  // empty: none
@@ -38,10 +39,12 @@ struct CommandTable;
 enum class CameraAccess { Granted, Ask, Denied, None };
 std::optional<CameraAccess> cameraAccessNamed(const std::string& name);  // "granted", "ask", ...
 
-// Headless answers at launch (the runner's options).
+// The services' settings at launch: the headless answers (the runner's options), and where the
+// desktop looks for cameras.
 struct ServiceOptions {
   CameraAccess camera = CameraAccess::Granted;
   bool share = true;
+  std::string cameraFolder = "/dev";  // desktop: its video devices video0, video1, ... are the cameras
 };
 
 // What the services need of the engine: the clock and dispatch, the display, where to report.
@@ -93,28 +96,33 @@ class Dialogs {
 class CameraBackend {
  public:
   virtual ~CameraBackend() = default;
-  // The answer of the camera queries at launch.
-  virtual CameraAccess initialAccess() = 0;
+  // The answer of the camera queries, asked each time one is asked (until a permission pop-up or
+  // a script gives one).
+  virtual CameraAccess access() = 0;
   virtual void capture(std::function<void(Image)> done) = 0;
   // Script control of the headless driver (does nothing elsewhere): the next capture's result,
-  // a picture file, or cancelled.
+  // a picture file, or cancelled; the captures after it deliver the generated picture again.
   virtual bool setNextResult(const std::string& fileOrCancel, std::string& error) = 0;
 };
 
-// Headless: each capture delivers, on the next turn, the scripted result or a generated
-// 1280 x 960 picture.
+// Headless: the queries give `access`; each capture delivers, on the next turn, the scripted
+// result or a generated 1280 x 960 picture.
 std::unique_ptr<CameraBackend> makeHeadlessCamera(EventLoop& loop, CameraAccess access);
-// Desktop: the first readable video device, with a live view and take and cancel buttons drawn
-// over the app. No readable device: no camera.
-std::unique_ptr<CameraBackend> makeDesktopCamera(ServiceHost host);
+// Desktop: the first video capture device of `folder` (video0, video1, ...), looked for at each
+// query, so that a camera plugged in later is found. A capture shows a live view with take and
+// cancel buttons over the app (Enter or Space takes, Escape cancels); no device: no camera.
+std::unique_ptr<CameraBackend> makeDesktopCamera(ServiceHost host, std::string folder);
 
 class Camera {
  public:
   Camera(ServiceHost host, Dialogs& dialogs, std::unique_ptr<CameraBackend> backend);
 
-  bool mayUse() const { return access_ == CameraAccess::Granted; }
-  bool hasCamera() const { return access_ != CameraAccess::None; }
-  bool canRequestPermission() const { return access_ == CameraAccess::Ask; }
+  bool mayUse() const { return access() == CameraAccess::Granted; }
+  bool hasCamera() const { return access() != CameraAccess::None; }
+  bool canRequestPermission() const { return access() == CameraAccess::Ask; }
+  // What the queries answer: the answer the permission pop-up or a script gave last, else the
+  // device's own, asked now.
+  CameraAccess access() const { return set_ ? *set_ : backend_->access(); }
   // Shows the permission pop-up; its answer decides what the queries say from then on.
   void requestPermission(const std::string& name);
   // Takes a picture; the listener gets it, or an empty image when there is none. Traced "camera
@@ -122,14 +130,14 @@ class Camera {
   // runs reports none at once.
   void capture(std::function<void(Image)> done);
 
-  void setAccess(CameraAccess a) { access_ = a; }
+  void setAccess(CameraAccess a) { set_ = a; }
   CameraBackend& backend() { return *backend_; }
 
  private:
   ServiceHost host_;
   Dialogs& dialogs_;
   std::unique_ptr<CameraBackend> backend_;
-  CameraAccess access_;
+  std::optional<CameraAccess> set_;
   bool capturing_ = false;
 };
 

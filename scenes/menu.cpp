@@ -82,6 +82,8 @@ class Menu : public app::SceneBase {
   }
 };
 
-const bool registered = app::registerScene("menu", [] { return std::make_unique<Menu>(); });
+// The mascot, the title and the buttons are shared sheets.
+const bool registered =
+    app::registerScene("menu", [] { return std::make_unique<Menu>(); }, app::ScenePictures{{"menubg.jpg"}, {}});
 
 }  // namespace

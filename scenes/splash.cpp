@@ -46,9 +46,12 @@ class Splash : public app::SceneBase {
     logo.setPosition(app::centerX, app::centerY + 25);
 
     startTimer(kSoundDelay, [this, sound] { playSound(sound, false, [this](bool) { leave("menu"); }); });
+    // The menu follows whatever happens: it is readied from the start.
+    app::prefetchScene("menu");
   }
 };
 
-const bool registered = app::registerScene("splash", [] { return std::make_unique<Splash>(); });
+const bool registered = app::registerScene("splash", [] { return std::make_unique<Splash>(); },
+                                           app::ScenePictures{{"splash_logo.png", "ormelologo.png"}, {}});
 
 }  // namespace

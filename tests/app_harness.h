@@ -14,6 +14,8 @@
 #include "app/launch.h"
 #include "app/scene.h"
 #include "app/sheets.h"
+#include "app/startup.h"
+#include "engine/runner.h"
 #include "harness.h"
 
 namespace apptest {
@@ -170,17 +172,37 @@ inline void installSection(eng::Engine& e) {
   standIn(e, "menu");
 }
 
-// An app world on one device with a whole section installed (every scene, the shared sheets, a
-// silent stand-in for the main menu), and the ways every section's roads drive and read it.
+// Whether an object is alive and it and every group above it are visible and not wholly
+// transparent.
+inline bool shown(eng::Node n) {
+  if (!n.alive()) return false;
+  for (; n.alive(); n = n.parent())
+    if (!n.visible() || n.alpha() <= 0) return false;
+  return true;
+}
+
+// How a world begins: with a whole section installed and a silent stand-in for the main menu, so
+// that a road starts at any of its scenes and ends where it goes home; or launched as the program
+// launches the app, by start-up from its first moment, so that a road starts at the loading screen
+// and every scene, the real menu too, is there.
+enum class Start { section, launch };
+
+// An app world on one device, and the ways every section's roads drive and read it.
 class SectionWorld {
  public:
-  SectionWorld(const Device& d, const std::function<void(eng::EngineOptions&)>& options)
+  SectionWorld(const Device& d, const std::function<void(eng::EngineOptions&)>& options, Start start = Start::section)
       : world_(d, options), e(world_.engine()) {
-    installSection(e);
+    if (start == Start::section)
+      installSection(e);
+    else
+      app::startUp(e);
   }
   // With the generated resources or those of another folder.
-  SectionWorld(const Device& d, const std::string& resources)
-      : SectionWorld(d, [resources](eng::EngineOptions& o) { o.resources = resources; }) {}
+  SectionWorld(const Device& d, const std::string& resources, Start start = Start::section)
+      : SectionWorld(d, [resources](eng::EngineOptions& o) { o.resources = resources; }, start) {}
+  virtual ~SectionWorld() = default;
+  SectionWorld(const SectionWorld&) = delete;
+  SectionWorld& operator=(const SectionWorld&) = delete;
 
   void go(const std::string& name) {
     e.start([&] { app::switchToScene(name); });
@@ -191,6 +213,41 @@ class SectionWorld {
   eng::Ms at(const std::string& text, eng::Ms from = 0) { return test::timeOf(e, text, from); }
   std::size_t count(const std::string& prefix) { return test::traceOf(e, prefix).size(); }
   void tap(eng::Point p) { e.tap(p.x, p.y); }
+
+  std::string overlay() {
+    const std::string& id = e.scenes().overlay();
+    return id.empty() ? std::string() : e.scenes().displayName(id);
+  }
+  // Advances event by event until `done` holds, at most `max` ms; false when it did not.
+  bool advanceUntil(eng::Ms max, const std::function<bool()>& done) { return eng::advanceUntil(e, max, done); }
+
+  // The middle of what an object shows: a sprite's drawn frame, any other object's box.
+  static eng::Point centre(const eng::Node& n) {
+    if (n.kind() == eng::NodeKind::Sprite) return centreOf(drawnOnScreen(eng::Sprite(n.shared())));
+    return centreOf(n.contentBounds());
+  }
+  // The first shown object named `name` anywhere on the stage (scenes, overlays and what lies
+  // above them); a dead handle when none shows.
+  eng::Node shownNamed(const std::string& name) {
+    std::vector<eng::Node> all;
+    collect(e.display().stage(), all);
+    for (const eng::Node& n : all)
+      if (n.name() == name && shown(n)) return n;
+    return eng::Node();
+  }
+  // Waits at most `max` ms for the object named `name` to show and to be the topmost object that
+  // takes taps in the middle of what it shows, then taps it there. False when it did not come.
+  bool tapNamed(const std::string& name, eng::Ms max = 30000) {
+    eng::Node n;
+    const bool ready = advanceUntil(max, [&] {
+      n = shownNamed(name);
+      if (!n || !n.hasTap()) return false;
+      const std::vector<eng::Node> hit = e.display().hitTest(centre(n), false);
+      return !hit.empty() && hit.front() == n;
+    });
+    if (ready) tap(centre(n));
+    return ready;
+  }
 
   // The current view's objects, bottom first.
   std::vector<eng::Node> objects() {

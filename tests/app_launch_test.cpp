@@ -1,7 +1,10 @@
 // Device classes, content areas and stage metrics.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app_harness.h"
+#include "engine/runner.h"
 
 using app::DeviceClass;
 
@@ -46,6 +49,38 @@ TEST(AppLaunch, ClassifiesByModelPrefixAndLongSide) {
     EXPECT_EQ(app::classifyDevice(c.model, c.pixelHeight), c.expected)
         << '"' << c.model << "\" at " << c.pixelHeight << " gave "
         << app::deviceClassName(app::classifyDevice(c.model, c.pixelHeight));
+}
+
+// The command lines README.md gives for the seven device classes select them, as the program
+// reads them.
+TEST(AppLaunch, ModelAndScreenOptionsSelectEachClass) {
+  struct Case {
+    const char* args;
+    DeviceClass cls;
+  };
+  const Case cases[] = {
+      {"--model iPad --screen 768x1024", DeviceClass::ipad},
+      {"--model iPhone --screen 640x1136", DeviceClass::iphoneTall},
+      {"--model iPhone --screen 640x960", DeviceClass::iphoneOther},
+      {"--model Android --screen 480x800", DeviceClass::otherUpTo800},
+      {"--model Android --screen 480x854", DeviceClass::otherUpTo860},
+      {"--model Android --screen 540x960", DeviceClass::otherUpTo960},
+      {"--model Android --screen 1080x1920", DeviceClass::otherOver960},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args;
+    std::istringstream words(c.args);
+    for (std::string w; words >> w;) args.push_back(w);
+    std::string error;
+    std::optional<eng::RunOptions> o = eng::parseRunOptions(args, error);
+    ASSERT_TRUE(o) << c.args << ": " << error;
+    test::TempDir docs;
+    o->engine.headless = true;
+    o->engine.documents = docs.path();
+    o->engine.resources = test::resourcesDir();
+    eng::Engine e(o->engine);
+    EXPECT_EQ(app::configureLaunch(e), c.cls) << c.args;
+  }
 }
 
 TEST(AppLaunch, ContentAreaByClass) {

@@ -342,7 +342,7 @@ TEST_F(AppSceneRules, InputBlockerSwallowsWhatLiesBeneath) {
 }
 
 TEST_F(AppSceneRules, RegistryInstallsScenesUnderThePrefix) {
-  app::registerScene("registeredProbe", [] { return std::make_unique<Probe>(nullptr); });
+  app::registerScene("registeredProbe", [] { return std::make_unique<Probe>(nullptr); }, app::ScenePictures{});
   const auto names = app::registeredScenes();
   EXPECT_NE(std::find(names.begin(), names.end(), "registeredProbe"), names.end());
   app::installScenes();

@@ -20,8 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr eng::Ms kFirstInPlace = 2000 + 1000 + 100 + 500;
-constexpr eng::Ms kNextInPlace = 3000;
-constexpr eng::Ms kCertificate = 4000;
 const std::string kOops = "alert Oops! | This device Does not Support Camera | OK";
 
 // Answers the quiz right through and waits for the certificate. Returns when it was shown.
@@ -29,10 +27,7 @@ eng::Ms toCertificate(DoWorld& w) {
   const eng::Ms from = w.e.now();
   w.go("quizIntro");
   w.e.advanceTo(from + kFirstInPlace);
-  for (int i = 1; i <= 6; ++i) {
-    w.tap(centreOf(w.picture(asset("do_quiz_ans" + std::to_string(i) + "y.png")).contentBounds()));
-    w.e.advance(i < 6 ? kNextInPlace : kCertificate);
-  }
+  dotest::answerAllRight(w);
   EXPECT_TRUE(w.picture(asset("do_quiz_certificate.png")).alive());
   return w.e.now();
 }

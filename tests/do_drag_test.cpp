@@ -14,44 +14,19 @@ using apptest::centreOf;
 using dotest::asset;
 using dotest::DoWorld;
 using dotest::english;
+using dotest::fillSlots;
+using dotest::kPeople;
+using dotest::Selection;
 using dotest::sfx;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::array<std::string, 12> kPeople = {
-    "do_drag_papa",    "do_drag_mummy", "do_drag_aunty",     "do_drag_sister",  "do_drag_brother", "do_drag_uncle",
-    "do_drag_grandpa", "do_drag_grandma", "do_drag_teacher", "do_drag_neighbour", "do_drag_friends", "do_drag_maid",
-};
-
 constexpr eng::Ms kCard = 2000;
 constexpr eng::Ms kResultDelay = 1000;
 constexpr eng::Ms kGuardRun = 1320;
 constexpr eng::Ms kGuardPause = 500;
-
-// The selection screen of a world that shows it.
-struct Selection {
-  DoWorld& w;
-
-  eng::Node person(const std::string& id) { return w.named(id); }
-  eng::Node label(const std::string& id) { return w.picture(asset(id + "_label.png")); }
-  eng::Node slot(int k) { return w.pictures(asset("do_drag_circle.png")).at(std::size_t(k - 1)); }
-  eng::Point slotCentre(int k) { return centreOf(slot(k).contentBounds()); }
-  eng::Point centre(const std::string& id) { return centreOf(person(id).contentBounds()); }
-  bool inSlot(const std::string& id, int k) {
-    const eng::Point a = centre(id), b = slotCentre(k);
-    return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f;
-  }
-  // Drags the person from where it stands to the point.
-  void dragTo(const std::string& id, eng::Point to) { w.drag(centre(id), to); }
-  eng::Ms nameLength(const std::string& id) { return w.len(english(id + ".mp3")); }
-  // Drops the person at the point and waits until its name sound has ended.
-  void dropAndWait(const std::string& id, eng::Point to) {
-    dragTo(id, to);
-    w.e.advance(nameLength(id));
-  }
-};
 
 // Goes from the title card to the selection screen and waits for the intro narration's end.
 // Returns when dragging opened.
@@ -61,21 +36,6 @@ eng::Ms openSelection(DoWorld& w) {
   EXPECT_EQ(w.current(), "dodrag");
   w.e.advance(w.len(english("do_drag_intro.mp3")));
   return w.e.now();
-}
-
-// Fills the four slots: order[i] is the slot the i-th of the first four people goes to. Returns the
-// time of the fourth drop.
-eng::Ms fillSlots(DoWorld& w, const std::array<int, 4>& order) {
-  Selection s{w};
-  eng::Ms fourth = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    fourth = w.e.now();
-    if (i < 3)
-      s.dropAndWait(kPeople[i], s.slotCentre(order[i]));
-    else
-      s.dragTo(kPeople[i], s.slotCentre(order[i]));
-  }
-  return fourth;
 }
 
 struct ResultLayout {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <cstdint>
 #include <memory>
@@ -33,11 +35,7 @@ inline bool isPicture(const eng::Node& n, const std::string& path) {
   return n.kind() == eng::NodeKind::Picture && eng::Picture(n.shared()).path() == path;
 }
 
-inline bool shown(eng::Node n) {
-  for (; n.alive(); n = n.parent())
-    if (!n.visible() || n.alpha() <= 0) return false;
-  return true;
-}
+using apptest::shown;
 
 // The pixels of a picture: a PNG file read back, or a capture in memory; read at content points.
 struct Pixels {
@@ -84,8 +82,9 @@ class BlockedWrite {
 
 class DoWorld : public apptest::SectionWorld {
  public:
-  explicit DoWorld(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir())
-      : SectionWorld(d, resources) {}
+  explicit DoWorld(const apptest::Device& d = apptest::devices()[0], const std::string& resources = test::resourcesDir(),
+                   apptest::Start start = apptest::Start::section)
+      : SectionWorld(d, resources, start) {}
 
   std::size_t countSince(const std::string& text, eng::Ms from) { return test::countOf(e, text, from); }
   // Times of every trace line equal to `text`.
@@ -125,5 +124,58 @@ class DoWorld : public apptest::SectionWorld {
     e.input().pointerUp(to.x, to.y);
   }
 };
+
+// The twelve people of the drag activity, in the order they stand.
+inline const std::array<std::string, 12> kPeople = {
+    "do_drag_papa",    "do_drag_mummy", "do_drag_aunty",     "do_drag_sister",  "do_drag_brother", "do_drag_uncle",
+    "do_drag_grandpa", "do_drag_grandma", "do_drag_teacher", "do_drag_neighbour", "do_drag_friends", "do_drag_maid",
+};
+
+// The selection screen of a world that shows it.
+struct Selection {
+  DoWorld& w;
+
+  eng::Node person(const std::string& id) { return w.named(id); }
+  eng::Node label(const std::string& id) { return w.picture(asset(id + "_label.png")); }
+  eng::Node slot(int k) { return w.pictures(asset("do_drag_circle.png")).at(std::size_t(k - 1)); }
+  eng::Point slotCentre(int k) { return apptest::centreOf(slot(k).contentBounds()); }
+  eng::Point centre(const std::string& id) { return apptest::centreOf(person(id).contentBounds()); }
+  bool inSlot(const std::string& id, int k) {
+    const eng::Point a = centre(id), b = slotCentre(k);
+    return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f;
+  }
+  // Drags the person from where it stands to the point.
+  void dragTo(const std::string& id, eng::Point to) { w.drag(centre(id), to); }
+  eng::Ms nameLength(const std::string& id) { return w.len(english(id + ".mp3")); }
+  // Drops the person at the point and waits until its name sound has ended.
+  void dropAndWait(const std::string& id, eng::Point to) {
+    dragTo(id, to);
+    w.e.advance(nameLength(id));
+  }
+};
+
+// Fills the four slots: order[i] is the slot the i-th of the first four people goes to. Returns the
+// time of the fourth drop.
+inline eng::Ms fillSlots(DoWorld& w, const std::array<int, 4>& order) {
+  Selection s{w};
+  eng::Ms fourth = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    fourth = w.e.now();
+    if (i < 3)
+      s.dropAndWait(kPeople[i], s.slotCentre(order[i]));
+    else
+      s.dragTo(kPeople[i], s.slotCentre(order[i]));
+  }
+  return fourth;
+}
+
+// From the quiz's first question standing in place: answers all six right, each as soon as it
+// stands (3000 ms after the answer before), and waits the 4000 ms to the certificate.
+inline void answerAllRight(DoWorld& w) {
+  for (int i = 1; i <= 6; ++i) {
+    w.tap(apptest::centreOf(w.picture(asset("do_quiz_ans" + std::to_string(i) + "y.png")).contentBounds()));
+    w.e.advance(i < 6 ? 3000 : 4000);
+  }
+}
 
 }  // namespace dotest

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "harness.h"
 
@@ -387,4 +389,105 @@ TEST_F(DisplayTest, TransitionOfAGoneOwnerEndsWithoutItsCompletion) {
   EXPECT_EQ(done, 0);
   EXPECT_EQ(e.transitions().count(), 0u);
   EXPECT_EQ(b.x(), 100);
+}
+
+// The objects that take input, as a pointer aiming at them finds them: shown listeners only,
+// topmost first with the system layer's first, each with the box of what it and its children draw
+// (a sprite's drawn frame, a rotated object's whole turned box, cut to the clips above it); the
+// middle of each box but a group's (which may fall between its children) hit-tests to it.
+TEST_F(DisplayTest, InputTargetsAreTheShownListenersWithTheirBoxes) {
+  auto sp = sheet(100, 100, {{0, 0, 1, 1}, {10, 10, 50, 50}});
+  auto tapOn = [](Node n) { n.onTap([](Node, const TapEvent&) { return true; }); };
+  auto touchOn = [](Node n) { n.onTouch([](Node, const TouchEvent&) { return true; }); };
+  struct Case {
+    const char* name;
+    std::function<Node()> make;  // the object to be listed, or a dead handle for none
+    Rect bounds;
+    bool taps, touches;
+  };
+  const Case cases[] = {
+      {"a box that takes taps", [&] { Box b = d.rect(Group(), 100, 50); b.setPosition(200, 100); tapOn(b); return b; },
+       {150, 75, 100, 50}, true, false},
+      {"touches and taps", [&] { Box b = d.rect(Group(), 20, 20); b.setPosition(10, 10); tapOn(b); touchOn(b); return b; },
+       {0, 0, 20, 20}, true, true},
+      {"hidden", [&] { Box b = d.rect(Group(), 20, 20); b.setVisible(false); tapOn(b); return Node(); }, {}, false, false},
+      {"alpha 0", [&] { Box b = d.rect(Group(), 20, 20); b.setAlpha(0); tapOn(b); return Node(); }, {}, false, false},
+      {"in a hidden group",
+       [&] { Group g = d.group(Group()); g.setVisible(false); tapOn(d.rect(g, 20, 20)); return Node(); }, {}, false, false},
+      {"no listener", [&] { d.rect(Group(), 20, 20); return Node(); }, {}, false, false},
+      {"a group: its children's box",
+       [&] {
+         Group g = d.group(Group());
+         g.setPosition(300, 300);
+         d.rect(g, 20, 20).setPosition(0, 0);
+         d.rect(g, 20, 40).setPosition(100, 50);
+         touchOn(g);
+         return g;
+       },
+       {290, 290, 120, 80}, false, true},
+      {"cut to a clip",
+       [&] {
+         Group g = d.group(Group());
+         g.setClip({0, 0, 100, 100});
+         Box b = d.rect(g, 100, 100);
+         b.setPosition(80, 50);  // 30..130 across, half outside
+         tapOn(b);
+         tapOn(d.rect(g, 10, 10));
+         d.group(g);
+         Box out = d.rect(g, 10, 10);
+         out.setPosition(500, 500);  // wholly clipped away: not listed
+         tapOn(out);
+         return b;
+       },
+       {30, 0, 70, 100}, true, false},
+      {"a sprite's drawn frame",
+       [&] {
+         Sprite s = d.sprite(Group(), sp, Sequence{"s", 1, 2, 200, 1});
+         s.setPosition(550, 550);
+         s.setFrame(2);
+         tapOn(s);
+         return s;
+       },
+       {510, 510, 50, 50}, true, false},
+      {"a sprite on a blank frame",
+       [&] { Sprite s = d.sprite(Group(), sp, Sequence{"s", 1, 2, 200, 1}); tapOn(s); return Node(); }, {}, false, false},
+      {"turned by 90 degrees",
+       [&] { Box b = d.rect(Group(), 100, 20); b.setPosition(700, 100); b.setRotation(90); tapOn(b); return b; },
+       {690, 50, 20, 100}, true, false},
+  };
+  for (const Case& c : cases) {
+    Node made = c.make();
+    std::vector<InputTarget> targets = d.inputTargets();
+    std::vector<InputTarget> listed;
+    for (const InputTarget& t : targets)
+      if (!made || t.node == made) listed.push_back(t);
+    if (!made) {
+      EXPECT_TRUE(targets.empty()) << c.name << ": " << targets.size() << " listed";
+    } else {
+      ASSERT_EQ(listed.size(), 1u) << c.name;
+      const InputTarget& t = listed[0];
+      EXPECT_NEAR(t.bounds.x, c.bounds.x, 0.01) << c.name;
+      EXPECT_NEAR(t.bounds.y, c.bounds.y, 0.01) << c.name;
+      EXPECT_NEAR(t.bounds.width, c.bounds.width, 0.01) << c.name;
+      EXPECT_NEAR(t.bounds.height, c.bounds.height, 0.01) << c.name;
+      EXPECT_EQ(t.taps, c.taps) << c.name;
+      EXPECT_EQ(t.touches, c.touches) << c.name;
+      const Point mid{t.bounds.x + t.bounds.width / 2, t.bounds.y + t.bounds.height / 2};
+      std::vector<Node> hit = d.hitTest(mid, c.touches);
+      if (made.kind() != NodeKind::Group) {
+        EXPECT_NE(std::find(hit.begin(), hit.end(), made), hit.end()) << c.name;
+      }
+    }
+    for (int i = d.stage().count() - 1; i >= 1; --i) d.stage().child(i).remove();  // all but the scene layer
+    e.advance(1);
+  }
+  // Topmost first: the system layer, then the stage from its top down, a group after its children.
+  Box low = d.rect(Group(), 10, 10);
+  Group g = d.group(Group());
+  Box inner = d.rect(g, 10, 10);
+  Box sys = d.rect(d.systemLayer(), 10, 10);
+  for (Node n : {Node(low), Node(g), Node(inner), Node(sys)}) tapOn(n);
+  std::vector<Node> order;
+  for (const InputTarget& t : d.inputTargets()) order.push_back(t.node);
+  EXPECT_EQ(order, (std::vector<Node>{sys, inner, g, low}));
 }

@@ -226,8 +226,8 @@ TEST_F(PictureTest, PhotoLibraryAddsNumberedFilesAndNeverOverwrites) {
   e.capture({0, 0, 50, 50}, true);
   e.capture({0, 0, 50, 50}, true);
   EXPECT_EQ(test::traceOf(e, "photo-library"),
-            (std::vector<std::string>{"0 photo-library add photo-0001.png", "0 photo-library add photo-0003.png",
-                                      "0 photo-library add photo-0004.png"}));
+            (std::vector<std::string>{"0 photo-library add photo-0003.png", "0 photo-library add photo-0004.png",
+                                      "0 photo-library add photo-0005.png"}));
   EXPECT_EQ(test::traceOf(e, "capture").back(), "0 capture 0 0 50 50 library");
   std::ifstream in(lib + "/photo-0002.png");
   std::string text;
@@ -262,6 +262,64 @@ TEST_F(PictureTest, PhotoLibraryRemovesWhatKilledAddsLeft) {
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_TRUE(fs::exists(running));
   EXPECT_TRUE(fs::exists(lib + "/photo-0001.png"));
+}
+
+// Each add takes the number after the highest one in the folder, whatever else lies there, and
+// goes on from there without a limit; a name taken meanwhile is passed over, never replaced.
+TEST(PhotoNumbers, AnAddTakesTheNumberAfterTheHighest) {
+  const std::vector<std::uint8_t> png = {1, 2, 3};
+  struct Case {
+    const char* what;
+    std::vector<std::string> present;  // files there before the first add ("earlier" in each)
+    std::vector<std::string> added;    // the names of three adds in a row
+  };
+  const Case cases[] = {
+      {"an empty folder", {}, {"photo-0001.png", "photo-0002.png", "photo-0003.png"}},
+      {"gaps", {"photo-0001.png", "photo-0005.png"}, {"photo-0006.png", "photo-0007.png", "photo-0008.png"}},
+      {"beyond four digits", {"photo-99999.png", "photo-100000.png"},
+       {"photo-100001.png", "photo-100002.png", "photo-100003.png"}},
+      {"other names",
+       {"photo-0003.png", "photo-abc.png", "photo-.png", "photo-12.jpg", "photo-+9.png", "photo- 9.png",
+        "Photo-0009.png", "holiday.png", "photo-0007.png.tmp99999999", "photo-0008.png.bak"},
+       {"photo-0004.png", "photo-0005.png", "photo-0006.png"}},
+      {"numbers no add could reach",
+       {"photo-0002.png", "photo-99999999999999999999999.png", "photo-18446744073709551615.png",
+        "photo-9223372036854775808.png"},
+       {"photo-0003.png", "photo-0004.png", "photo-0005.png"}},
+      {"the largest number taken as one", {"photo-9223372036854775806.png"},
+       {"photo-9223372036854775807.png", "photo-9223372036854775808.png", "photo-9223372036854775809.png"}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string folder = dir.path() + "/library";
+    for (const auto& name : c.present) test::writeFile(folder + "/" + name, "earlier");
+    auto lib = makeFolderPhotoLibrary(folder);
+    std::vector<std::string> added;
+    for (int i = 0; i < 3; ++i) {
+      std::string name, why;
+      EXPECT_TRUE(lib->add(png, name, why)) << c.what << ": " << why;
+      added.push_back(name);
+    }
+    EXPECT_EQ(added, c.added) << c.what;
+    for (const auto& name : c.present)
+      if (name.find(".tmp") == std::string::npos) {
+        EXPECT_EQ(test::readFile(folder + "/" + name), "earlier") << c.what << ": " << name;
+      }
+    for (const auto& name : added) EXPECT_EQ(test::readFile(folder + "/" + name), "\x01\x02\x03") << name;
+  }
+
+  // Another program adding to the same folder meanwhile: its file stays, the next number is taken.
+  test::TempDir dir;
+  auto lib = makeFolderPhotoLibrary(dir.path());
+  std::string name, why;
+  ASSERT_TRUE(lib->add(png, name, why)) << why;
+  EXPECT_EQ(name, "photo-0001.png");
+  test::writeFile(dir.path() + "/photo-0002.png", "theirs");
+  test::writeFile(dir.path() + "/photo-0003.png", "theirs");
+  ASSERT_TRUE(lib->add(png, name, why)) << why;
+  EXPECT_EQ(name, "photo-0004.png");
+  EXPECT_EQ(test::readFile(dir.path() + "/photo-0002.png"), "theirs");
+  EXPECT_EQ(test::readFile(dir.path() + "/photo-0003.png"), "theirs");
 }
 
 TEST(PhotoFolder, DesktopFolderFollowsTheUserDirsFile) {

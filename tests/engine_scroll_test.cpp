@@ -1,4 +1,4 @@
-// The scroll view, clipped groups and wrapped text.
+// The scroll view (by drag and by mouse wheel), clipped groups and wrapped text.
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -90,6 +90,130 @@ TEST_F(ScrollTest, TapOnAnItemAfterAScrollAndNoTapFromADrag) {
   // Removing the view removes its page.
   v.remove();
   EXPECT_FALSE(items[3].alive());
+}
+
+// The wheel moves the view under the pointer 60 units a notch, fractions of a notch by their
+// part, within the limits of a drag.
+TEST_F(ScrollTest, WheelScrollsByNotchesWithinTheLimits) {
+  std::vector<Box> items;
+  ScrollView v = page(10, &items);  // range 1550
+  items[2].onTap([](Node, const TapEvent&) { return true; });
+  struct Case {
+    float x, y;  // the pointer
+    float notches;
+    float scrollY;
+  };
+  const Case cases[] = {
+      {300, 400, +1, 0},         // at the top already: stays
+      {300, 400, -1, 60},        // one notch towards the user scrolls down a step
+      {300, 400, -2.5f, 210},    // several notches at once
+      {300, 400, -0.25f, 225},   // a smooth wheel's fraction
+      {200, 500, -1, 285},       // over an item that takes taps: still the page
+      {300, 400, +1, 225},       // and back
+      {300, 400, -1000, 1550},   // stops at the end
+      {300, 400, -1, 1550},      // and stays there
+      {300, 400, +1000, 0},      // stops at the top
+      {300, 400, 0, 0},          // no turn
+      {300, 40, -1, 0},          // above the view: nothing scrollable
+      {600, 400, -1, 0},         // beside it
+      {300, 660, -1, 0},         // below it
+  };
+  for (const Case& c : cases) {
+    e.input().wheel(c.x, c.y, c.notches);
+    EXPECT_FLOAT_EQ(v.scrollY(), c.scrollY) << c.x << "," << c.y << " by " << c.notches;
+  }
+  EXPECT_FLOAT_EQ(items.front().contentBounds().top(), 50 + 50);
+}
+
+// Only the view under the pointer moves; a cover that takes touches, or an alert, keeps the wheel
+// from what lies beneath; a drag in progress goes on from where the wheel left the page.
+TEST_F(ScrollTest, WheelReachesOnlyTheViewUnderThePointer) {
+  ScrollView left = page(10);  // x 100..500
+  ScrollView right = e.scrollView(Group(), {520, 50, 400, 600, 0, 0});
+  for (int i = 0; i < 5; ++i) {
+    Box b = d.rect(right, 100, 300);
+    b.setAnchor(0, 0);
+    b.setPosition(0, float(i * 300));
+  }
+  e.input().wheel(700, 300, -2);
+  EXPECT_FLOAT_EQ(right.scrollY(), 120);
+  EXPECT_FLOAT_EQ(left.scrollY(), 0);
+  e.input().wheel(300, 300, -1);
+  EXPECT_FLOAT_EQ(left.scrollY(), 60);
+  EXPECT_FLOAT_EQ(right.scrollY(), 120);
+
+  // A cover over the left view that takes touches (as a pop-up's backdrop does).
+  Box cover = d.rect(Group(), 450, 700);
+  cover.setAnchor(0, 0);
+  cover.onTouch([](Node, const TouchEvent&) { return true; });
+  e.input().wheel(300, 300, -1);
+  EXPECT_FLOAT_EQ(left.scrollY(), 60);
+  e.input().wheel(700, 300, -1);  // the right view is not covered
+  EXPECT_FLOAT_EQ(right.scrollY(), 180);
+  cover.remove();
+
+  // An alert is up: nothing beneath it scrolls, wherever the pointer is.
+  e.dialogs().alert("Title", "Message", {"OK"});
+  for (Point p : {Point{300, 300}, Point{700, 300}, Point{300, 600}}) e.input().wheel(p.x, p.y, -1);
+  EXPECT_FLOAT_EQ(left.scrollY(), 60);
+  EXPECT_FLOAT_EQ(right.scrollY(), 180);
+  ASSERT_TRUE(e.dialogs().press(1));
+  e.input().wheel(300, 300, -1);
+  EXPECT_FLOAT_EQ(left.scrollY(), 120);
+
+  // Wheeled while the finger is down, then dragged: the wheel's step is kept.
+  e.input().pointerDown(300, 400);
+  e.input().pointerMove(300, 350);  // a drag of 50 upwards: 170
+  e.input().wheel(300, 350, -1);    // 230
+  e.input().pointerMove(300, 300);  // 100 from the start: 120 + 60 + 100
+  e.input().pointerUp(300, 300);
+  EXPECT_FLOAT_EQ(left.scrollY(), 280);
+}
+
+// The window's driver turns SDL's wheel events into wheel turns at the pointer's content point,
+// with smooth wheels' fractions; a flipped event's values are the user's chosen direction already.
+TEST(WindowWheel, SdlWheelEventsScrollTheViewUnderThePointer) {
+  test::TempDir docs;
+  Engine e(test::windowedOptions(docs.path()));
+  ScrollView v = e.scrollView(Group(), {100, 50, 400, 600, 0, 0});
+  for (int i = 0; i < 10; ++i) {
+    Box b = e.display().rect(v, 100, 200);
+    b.setAnchor(0, 0);
+    b.setPosition(50, float(i * 200));
+  }
+  ASSERT_TRUE(e.openWindow());
+  const test::OpenWindow w(e);
+  ASSERT_NE(w.window, nullptr);
+  struct Case {
+    Point at;  // content units
+    Uint32 direction;
+    int y;
+    float preciseY;
+    float scrollY;
+  };
+  const Case cases[] = {
+      {{300, 300}, SDL_MOUSEWHEEL_NORMAL, -1, -1, 60},
+      {{300, 300}, SDL_MOUSEWHEEL_NORMAL, -3, -3, 240},
+      {{300, 300}, SDL_MOUSEWHEEL_NORMAL, 0, -0.5f, 270},   // a smooth wheel
+      {{300, 300}, SDL_MOUSEWHEEL_FLIPPED, 1, 1, 210},      // natural scrolling, as given
+      {{300, 300}, SDL_MOUSEWHEEL_FLIPPED, -1, -1, 270},
+      {{700, 300}, SDL_MOUSEWHEEL_NORMAL, -1, -1, 270},     // beside the view
+  };
+  for (const Case& c : cases) {
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEWHEEL;
+    ev.wheel.windowID = w.id();
+    ev.wheel.direction = c.direction;
+    ev.wheel.y = c.y;
+    ev.wheel.preciseY = c.preciseY;
+    ev.wheel.mouseX = w.x(c.at);
+    ev.wheel.mouseY = w.y(c.at);
+    SDL_WarpMouseInWindow(w.window, ev.wheel.mouseX, ev.wheel.mouseY);  // where an older SDL reads it
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+    e.advance(20);  // a window turn reads the event
+    EXPECT_FLOAT_EQ(v.scrollY(), c.scrollY) << c.at.x << "," << c.at.y << " by " << c.preciseY;
+  }
+  e.closeWindow();
 }
 
 TEST_F(ScrollTest, ClipLimitsDrawingAndTheProbe) {

@@ -139,6 +139,60 @@ TEST_F(Services, ScriptPressesTheTopAlertsButtons) {
   EXPECT_EQ(e().dialogs().open(), 1);
 }
 
+// The pop-up on top answers the keyboard: Enter presses its first button, Escape its last (with one
+// button both close it); nothing beneath it hears a key meanwhile.
+TEST_F(Services, ThePopupOnTopAnswersTheKeyboard) {
+  struct Case {
+    std::vector<std::string> buttons;
+    Key key;
+    int pressed;  // 0: the alert stays up
+  };
+  const Case cases[] = {{{"OK"}, Key::Enter, 1},           {{"OK"}, Key::Escape, 1},
+                        {{"OK"}, Key::Space, 0},           {{"A", "B", "C"}, Key::Enter, 1},
+                        {{"A", "B", "C"}, Key::Escape, 3}, {{"OK", "Cancel"}, Key::Escape, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons.size());
+    int answer = 0;
+    e().start([&] { e().dialogs().alert("Oops!", "message", c.buttons, [&](int b) { answer = b; }); });
+    e().input().key(c.key);
+    EXPECT_EQ(answer, c.pressed);
+    EXPECT_EQ(e().dialogs().open(), c.pressed ? 0 : 1);
+    if (!c.pressed) {
+      ASSERT_TRUE(e().dialogs().press(1));
+    }
+    e().advance(1);
+  }
+
+  // Two alerts over a screen that listens for keys itself: a key reaches the top one only.
+  auto owner = std::make_shared<Owner>("screen");
+  std::vector<Key> heard;
+  std::vector<int> answers;
+  e().start([&] {
+    EventLoop::OwnerScope scope(e().loop(), owner);
+    Box b = e().display().rect(e().display().sceneLayer(), 1024, 768);
+    b.onKey([&](Node, Key k) { heard.push_back(k); });
+    e().dialogs().alert("First", "one", {"A", "B", "C"}, [&](int n) { answers.push_back(10 + n); });
+    e().dialogs().alert("Second", "two", {"OK", "Cancel"}, [&](int n) { answers.push_back(20 + n); });
+  });
+  e().input().key(Key::Escape);
+  EXPECT_EQ(answers, std::vector<int>{22});
+  EXPECT_EQ(e().dialogs().open(), 1);
+  e().input().key(Key::Enter);
+  EXPECT_EQ(answers, (std::vector<int>{22, 11}));
+  EXPECT_TRUE(heard.empty());
+  e().input().key(Key::Space);  // no pop-up up: the screen's own listener
+  EXPECT_EQ(heard, std::vector<Key>{Key::Space});
+
+  // The permission pop-up: Enter allows, Escape refuses.
+  for (Key k : {Key::Enter, Key::Escape}) {
+    ASSERT_EQ(run("camera ask\n"), "");
+    e().start([&] { e().camera().requestPermission("Camera"); });
+    e().input().key(k);
+    EXPECT_EQ(e().dialogs().open(), 0);
+    EXPECT_EQ(e().camera().mayUse(), k == Key::Enter);
+  }
+}
+
 TEST_F(Services, AnAlertOutlivesTheScreenThatAskedButTellsItNothing) {
   Screen* screen = new Screen(e());
   bool told = false;
@@ -241,6 +295,34 @@ TEST_F(Services, CameraQueriesPermissionAndCaptures) {
             std::string::npos);
 }
 
+// A scripted camera result is what the next capture delivers; the captures after it deliver the
+// generated picture again.
+TEST_F(Services, ACameraResultIsForTheNextCaptureOnly) {
+  std::string picture = test::resourcesDir() + "/assets/articleback.png";
+  Size size;
+  ASSERT_TRUE(Images::headerSize(picture, size));
+  std::vector<Image> got;
+  auto capture = [&] {
+    e().start([&] { e().camera().capture([&](Image img) { got.push_back(img); }); });
+    e().advance(1);
+  };
+  for (const std::string& result : {std::string("cancel"), picture}) {
+    ASSERT_EQ(run("camera-result " + result + "\n"), "");
+    capture();
+    capture();
+  }
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_TRUE(got[0].empty());
+  EXPECT_EQ(got[1].width(), 1280);
+  EXPECT_EQ(got[2].width(), size.width);
+  EXPECT_EQ(got[3].width(), 1280);
+  std::string wh = std::to_string(size.width) + "x" + std::to_string(size.height);
+  EXPECT_EQ(lines("camera"), (std::vector<std::string>{"camera capture", "camera cancel", "camera capture",
+                                                       "camera picture 1280x960", "camera capture",
+                                                       "camera picture " + wh, "camera capture",
+                                                       "camera picture 1280x960"}));
+}
+
 TEST_F(Services, ACaptureForAGoneScreenIsNotDelivered) {
   auto* screen = new Screen(e());
   bool told = false;
@@ -316,11 +398,8 @@ TEST_F(ServicesWithoutShare, NothingIsSharedAndTheCameraIsMissing) {
 // The desktop drivers in a window (the test environment's dummy video driver, or a real display):
 // no camera on a machine without a video device, and an alert closed by a mouse click.
 TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);  // SDL_VIDEODRIVER=x11 shows it on the display
   test::TempDir docs;
-  EngineOptions o = test::headlessOptions(docs.path());
-  o.headless = false;
-  Engine e(o);
+  Engine e(test::windowedOptions(docs.path()));
   bool noDevice = true;
   for (int i = 0; i < 16; ++i)
     if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) noDevice = false;
@@ -335,21 +414,16 @@ TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
     });
     // Once the window is up, click the button as the mouse would.
     e.timers().after(200, [&] {
-      SDL_Window* w = nullptr;
-      for (Uint32 id = 1; id < 16 && !w; ++id) w = SDL_GetWindowFromID(id);
-      ASSERT_NE(w, nullptr);
-      int winW = 0, winH = 0;
-      SDL_GetWindowSize(w, &winW, &winH);
-      const StageMetrics& s = e.stage();
+      const test::OpenWindow w(e);
+      ASSERT_NE(w.window, nullptr);
       Point ok = middle(e.dialogs().buttons().at(0));
-      float k = float(winW) / float(s.screenWidth);
       for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
         SDL_Event ev{};
         ev.type = type;
-        ev.button.windowID = SDL_GetWindowID(w);
+        ev.button.windowID = w.id();
         ev.button.button = SDL_BUTTON_LEFT;
-        ev.button.x = int((ok.x * s.scaleX + s.offsetX) * k);
-        ev.button.y = int((ok.y * s.scaleY + s.offsetY) * k);
+        ev.button.x = w.x(ok);
+        ev.button.y = w.y(ok);
         SDL_PushEvent(&ev);
       }
     });
@@ -357,6 +431,39 @@ TEST(DesktopServices, AlertInAWindowClosesWithTheMouse) {
   });
   EXPECT_EQ(e.runWindow(), 0);
   EXPECT_EQ(answer, 1);
+  EXPECT_EQ(e.dialogs().open(), 0);
+}
+
+// Keys pressed in the window reach the alert on top; a held key's repeats press nothing.
+TEST(DesktopServices, AlertInAWindowAnswersTheKeyboard) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  test::TempDir docs;
+  EngineOptions o = test::headlessOptions(docs.path());
+  o.headless = false;
+  Engine e(o);
+  std::vector<int> answers;
+  e.start([&] {
+    e.dialogs().alert("Oops!", "two buttons", {"OK", "Cancel"}, [&](int b) {
+      answers.push_back(b);
+      e.requestQuit();
+    });
+    e.timers().after(200, [&] {
+      auto key = [](SDL_Keycode sym, Uint8 repeat) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.state = SDL_PRESSED;
+        ev.key.repeat = repeat;
+        ev.key.keysym.sym = sym;
+        SDL_PushEvent(&ev);
+      };
+      key(SDLK_RETURN, 1);  // a repeat of an Enter held since before the alert
+      key(SDLK_a, 0);
+      key(SDLK_ESCAPE, 0);
+    });
+    e.timers().after(5000, [&] { e.requestQuit(); });  // never hang
+  });
+  EXPECT_EQ(e.runWindow(), 0);
+  EXPECT_EQ(answers, std::vector<int>{2});
   EXPECT_EQ(e.dialogs().open(), 0);
 }
 
@@ -413,16 +520,14 @@ TEST(LinksBadInput, OnlyWebLinksReachTheBrowser) {
   }
 }
 
-// The desktop camera without a readable video device reports no camera, and a capture asked of it
-// anyway reports none.
+// The desktop camera with no video device in its folder reports no camera, and a capture asked of
+// it anyway reports none.
 TEST(DesktopServices, CameraWithoutADeviceReportsNone) {
-  for (int i = 0; i < 16; ++i)
-    if (access(("/dev/video" + std::to_string(i)).c_str(), R_OK) == 0) GTEST_SKIP() << "this machine has a camera";
-  test::TempDir docs;
+  test::TempDir docs, devices;
   Engine e(test::headlessOptions(docs.path()));
   HostOf h(e);
-  auto cam = makeDesktopCamera(h.host);
-  EXPECT_EQ(cam->initialAccess(), CameraAccess::None);
+  auto cam = makeDesktopCamera(h.host, devices.path());
+  EXPECT_EQ(cam->access(), CameraAccess::None);
   int reports = 0;
   bool empty = false;
   cam->capture([&](Image img) {

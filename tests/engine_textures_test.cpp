@@ -162,6 +162,65 @@ TEST_F(WindowTextures, DecodedAheadKeptWhileUsedAndReleasedWithTheirScene) {
   e.closeWindow();
 }
 
+// Pictures asked for ahead are decoded and made into textures before anything shows them; the
+// scene that then shows them decodes nothing again, and one that nothing came to show goes at the
+// next scene change.
+TEST_F(WindowTextures, PicturesAskedForAheadAreReadyWhenShown) {
+  ASSERT_TRUE(e.openWindow());
+  EXPECT_TRUE(e.decodesAhead());
+  e.prefetchPictures({kBackground, kBack, kBackground});
+  EXPECT_TRUE(e.pictureAhead(kBackground));
+  EXPECT_TRUE(e.pictureAhead(kBack));
+  EXPECT_FALSE(e.pictureAhead(kNext));
+  const std::size_t both = bytes(kBackground) + bytes(kBack);
+  ASSERT_TRUE(runUntil([&] { return e.textureBytes() == both; })) << e.textureBytes() << " of " << both;
+  EXPECT_EQ(e.images().decodedCount(), 2u);
+  scene("a", [&](Group view) { e.display().picture(view, kBackground); });
+  scene("b", [&](Group view) { e.display().rect(view, 10, 10); });
+  go("a");
+  e.advance(50);
+  EXPECT_EQ(e.images().decodedCount(), 2u);
+  EXPECT_EQ(e.textureBytes(), both);
+  removeOnHide = true;
+  go("b");
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), 0u);
+  EXPECT_FALSE(e.pictureAhead(kBack));
+  e.closeWindow();
+}
+
+// Pictures asked for while a scene is built, just after the last one went (those of the scene a
+// card goes on to by itself), stay for the switch they were asked for and go with the one after.
+TEST_F(WindowTextures, PicturesAskedForAheadInABuildStayUntilTheNextSwitch) {
+  ASSERT_TRUE(e.openWindow());
+  // More than the workers take at once, so that some are still queued when the last scene's
+  // textures are let go.
+  const std::vector<std::string> next = {kBackground, kNext, kBack, kHome, "assets/menubg.jpg", "assets/mgamebg.jpg"};
+  std::size_t all = 0;
+  for (const std::string& p : next) all += bytes(p);
+  removeOnHide = true;
+  scene("a", [&](Group view) { e.display().rect(view, 10, 10); });
+  scene("card", [&](Group view) {
+    e.display().rect(view, 10, 10);
+    e.prefetchPictures(next);
+  });
+  scene("next", [&](Group view) {
+    for (const std::string& p : next) e.display().picture(view, p);
+  });
+  go("a");
+  e.advance(20);
+  go("card");
+  ASSERT_TRUE(runUntil([&] { return e.textureBytes() == all; })) << e.textureBytes() << " of " << all;
+  go("next");
+  e.advance(50);
+  EXPECT_EQ(e.images().decodedCount(), next.size());
+  EXPECT_EQ(e.textureBytes(), all);
+  go("a");
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), 0u);
+  e.closeWindow();
+}
+
 TEST_F(WindowTextures, CaptureUsesTheTexturesHeldAndMatchesTheHeadlessOne) {
   auto build = [](Engine& en) {
     en.display().picture(Group(), kBackground, 400, 300).setPosition(200, 150);

@@ -1,5 +1,5 @@
-// Hostile input: deeply nested JSON, pictures that declare huge sizes, bad numbers, signals,
-// stale temporary files and shutdown.
+// Hostile input: deeply nested JSON, pictures that declare huge sizes, huge texts, bad numbers,
+// signals, stale temporary files and shutdown.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "app/data.h"
 #include "app/startup.h"
 #include "engine/engine.h"
+#include "engine/fonts.h"
 #include "engine/runner.h"
 #include "harness.h"
 
@@ -176,6 +177,103 @@ TEST_F(Hostile, PicturesDeclaringHugeSizesAreRefusedBeforeDecoding) {
     }
     if (pixels) SDL_FreeSurface(pixels);
     p.remove();
+  }
+}
+
+namespace {
+
+// About `bytes` of words and spaces.
+std::string words(std::size_t bytes) {
+  static const char* const kWords[] = {"Children ", "learn ", "the ", "names ", "of ", "every ", "part, ",
+                                       "and ", "that ", "nobody ", "may ", "touch ", "them. "};
+  std::string out;
+  out.reserve(bytes + 16);
+  for (std::size_t i = 0; out.size() < bytes; ++i) out += kWords[i * 5 % 13];
+  return out;
+}
+
+}  // namespace
+
+// A wrapped text of each hostile kind is laid out in lines without a crash: at most kMaxLines of
+// them, in order over the text and each within the wrap width, as high as its lines; a text cut
+// short says so in one console line; the headless drawing of it works.
+TEST_F(Hostile, HugeTextsAreLaidOutInBoundedLinesAndACutTextSaysSo) {
+  const std::size_t most = eng::Fonts::kMaxLines;
+  const std::string longWord(100000, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    float size;
+    std::size_t lines;  // 0: more than one, fewer than the most
+    bool cut;
+  };
+  const Case cases[] = {
+      {"normal", words(400), 23, 0, false},
+      {"200 KB of words", words(200 * 1024), 23, 0, false},
+      {"10 MB of words", words(10 * 1024 * 1024), 23, most, true},
+      {"100,000 newlines", std::string(100000, '\n'), 23, most, true},
+      {"a 420 KB heading of newlines", std::string(420 * 1024, '\n'), 27.6f, most, true},
+      {"9,999 newlines", std::string(most - 1, '\n'), 23, most - 1, false},
+      {"one very long word", longWord, 23, 0, false},
+      {"empty", "", 23, 0, false},
+  };
+  const float wrap = 691.2f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e->trace().clear();
+    eng::TextStyle style;
+    style.font = "Tahoma Normal";
+    style.size = c.size;
+    style.wrapWidth = wrap;
+    eng::Text t = e->display().text(eng::Group(), c.text, style);
+    t.setAnchor(0, 0);
+    const eng::TextLayout& layout = t.impl()->layout;
+    const std::vector<eng::TextLine>& lines = layout.lines;
+    EXPECT_EQ(t.text().size(), c.text.size());
+    if (c.text.empty()) {
+      EXPECT_TRUE(lines.empty());
+    } else if (c.lines == 0) {
+      EXPECT_GT(lines.size(), 1u);
+      EXPECT_LT(lines.size(), most);
+    } else {
+      EXPECT_EQ(lines.size(), c.lines);
+    }
+    // Each line starts where the one before ended, or past the line break that ended it.
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const eng::TextLine& l = lines[i];
+      ASSERT_TRUE(l.begin == end || (l.begin == end + 1 && (c.text[end] == '\n' || c.text[end] == '\r'))) << i;
+      EXPECT_LT(l.width, int(wrap)) << i;
+      end = l.begin + l.length;
+    }
+    if (!c.cut) {
+      EXPECT_GE(end + 1, c.text.size());  // the whole text, but for a last line break
+    }
+    // Full lines of one word: each ends within a letter of the wrap width.
+    if (c.text == longWord) {
+      for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_GT(lines[i].width, int(wrap) - 20) << i;
+    }
+    const float skip = float(layout.lineSkip);
+    EXPECT_GT(skip, 0);
+    EXPECT_FLOAT_EQ(t.width(), wrap);
+    EXPECT_GE(t.height(), skip * float(std::max<std::size_t>(lines.size(), 1)));
+    EXPECT_LT(t.height(), skip * float(std::max<std::size_t>(lines.size(), 1)) + skip);
+
+    const std::vector<std::string> console = test::traceOf(*e, "console");
+    if (c.cut) {
+      ASSERT_EQ(console.size(), 1u);
+      // Named by its first 24 characters, line breaks written out.
+      std::string quoted;
+      for (char ch : c.text.substr(0, 24)) quoted += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+      EXPECT_EQ(console[0], "0 console text \"" + quoted + "...\" is too long to show whole: it shows " +
+                                std::to_string(lines.size()) + " lines, the first " + std::to_string(end) +
+                                " of its " + std::to_string(c.text.size()) + " bytes");
+    } else {
+      EXPECT_TRUE(console.empty()) << console[0];
+    }
+    EXPECT_TRUE(e->screenshot(docs.path() + "/shot.png"));
+    EXPECT_TRUE(errorsOf(*e).empty());
+    t.remove();
   }
 }
 

@@ -1,6 +1,7 @@
 // A headless engine for tests: fresh documents folder, the generated resources, trace kept.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -84,6 +85,33 @@ inline eng::EngineOptions headlessOptions(const std::string& documents, const st
   o.device.pixelHeight = pixelH;
   return o;
 }
+
+// Options for an engine with a window, shown by SDL's dummy video driver unless another is set
+// (SDL_VIDEODRIVER=x11 shows it on the display).
+inline eng::EngineOptions windowedOptions(const std::string& documents) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  eng::EngineOptions o = headlessOptions(documents);
+  o.headless = false;
+  return o;
+}
+
+// The window an engine has open, and where a content point lies in it, as SDL's mouse events give
+// window coordinates.
+struct OpenWindow {
+  explicit OpenWindow(const eng::Engine& e) : stage(e.stage()) {
+    for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+    int w = 0, h = 0;
+    if (window) SDL_GetWindowSize(window, &w, &h);
+    perPixel = float(w) / float(stage.screenWidth);
+  }
+  Uint32 id() const { return SDL_GetWindowID(window); }
+  int x(eng::Point p) const { return int((p.x * stage.scaleX + stage.offsetX) * perPixel); }
+  int y(eng::Point p) const { return int((p.y * stage.scaleY + stage.offsetY) * perPixel); }
+
+  SDL_Window* window = nullptr;
+  eng::StageMetrics stage;
+  float perPixel = 1;  // window coordinates per screen pixel
+};
 
 // Trace lines that start with `prefix`, as "time text".
 inline std::vector<std::string> traceOf(eng::Engine& e, const std::string& prefix) {

@@ -21,74 +21,25 @@ const apptest::Device& narrow() { return apptest::devices()[app::classIndex(app:
 
 float screenTop() { return app::centerY - app::BH / 2; }
 
-// Drives a lesson from its show to the moment its buttons are revealed.
-using Reveal = std::function<void(HowRun&)>;
-
-void waitFor(HowRun& r, const std::string& narration) { r.e.advance(r.len(english(narration))); }
-
-// The chain's lessons with buttons: where each arrow leads, whether home takes taps from the start,
-// and how the child gets the buttons shown.
+// The chain's lessons with buttons: where each arrow leads and whether home takes taps from the
+// start (the child gets the buttons shown by howtest::reveal).
 struct LessonCase {
   const char* scene;
   const char* next;  // "" for none
   const char* back;
   enum Home { none, hidden, atOnce } home;
-  Reveal reveal;
 };
 
 const std::vector<LessonCase>& lessons() {
   static const std::vector<LessonCase> cases = {
-      {"howOne", "howTwo", "", LessonCase::hidden, [](HowRun& r) { waitFor(r, "how_1_title.mp3"); }},
-      {"howTwo", "howThree", "howOne", LessonCase::hidden, [](HowRun& r) { waitFor(r, "how_2_title.mp3"); }},
-      {"howThree", "howFour", "howTwo", LessonCase::none,
-       [](HowRun& r) {
-         // Each picture dragged onto its place; the closing page comes with the check after the last.
-         const char* names[] = {"lips", "chest", "pGirl", "pBoy"};
-         for (const char* name : names) {
-           eng::Node picture, place;
-           for (const eng::Node& n : r.objects()) {
-             if (n.name() != name) continue;
-             (n.kind() == eng::NodeKind::Box ? place : picture) = n;
-           }
-           const eng::Point a{picture.x(), picture.y()}, b = HowRun::centre(place);
-           r.e.input().pointerDown(a.x, a.y);
-           for (int k = 1; k <= 20; ++k) {
-             r.e.advance(16);
-             r.e.input().pointerMove(a.x + (b.x - a.x) * k / 20, a.y + (b.y - a.y) * k / 20);
-           }
-           r.e.input().pointerUp(b.x, b.y);
-         }
-         r.e.advance(1050);
-       }},
-      {"howFour", "howFiveIntro", "howThree", LessonCase::atOnce,
-       [](HowRun& r) {
-         waitFor(r, "how_4_title.mp3");
-         r.tap(r.boxes()[0]);
-         r.e.advance(1000);
-         waitFor(r, "how_4_parents.mp3");
-         r.tap(r.boxes()[1]);
-         r.e.advance(1000);
-         waitFor(r, "how_4_doctors.mp3");
-       }},
-      {"howFive", "howSixIntro", "howFour", LessonCase::hidden,
-       [](HowRun& r) {
-         r.tap(r.picture("how_5_stp1.png"));
-         waitFor(r, "how_5_no.mp3");
-         r.tap(r.picture("how_5_stp2.png"));
-         waitFor(r, "how_5_run.mp3");
-         r.tap(r.picture("how_5_stp3.png"));  // the third step shows the buttons at once
-       }},
-      {"howSix", "howSeven", "howFiveIntro", LessonCase::hidden,
-       [](HowRun& r) {
-         const char* narrations[] = {"how_6_directly.mp3", "how_6_friends.mp3", "how_6_phone.mp3"};
-         for (int k = 0; k < 3; ++k) {
-           r.tap(r.pictures("how_6_dot_new.png")[k]);
-           r.e.advance(2000);
-           waitFor(r, narrations[k]);
-         }
-       }},
-      {"howSeven", "howEight", "howSixIntro", LessonCase::hidden, [](HowRun& r) { r.e.advance(2500); }},
-      {"howEight", "", "howSeven", LessonCase::atOnce, [](HowRun& r) { waitFor(r, "how_7_intro.mp3"); }},
+      {"howOne", "howTwo", "", LessonCase::hidden},
+      {"howTwo", "howThree", "howOne", LessonCase::hidden},
+      {"howThree", "howFour", "howTwo", LessonCase::none},
+      {"howFour", "howFiveIntro", "howThree", LessonCase::atOnce},
+      {"howFive", "howSixIntro", "howFour", LessonCase::hidden},
+      {"howSix", "howSeven", "howFiveIntro", LessonCase::hidden},
+      {"howSeven", "howEight", "howSixIntro", LessonCase::hidden},
+      {"howEight", "", "howSeven", LessonCase::atOnce},
   };
   return cases;
 }
@@ -138,7 +89,7 @@ TEST_P(HowChain, ButtonsHiddenUntilTheRevealThenEachLeadsOnWithOneClick) {
         EXPECT_EQ(r.home().visible(), c.home == LessonCase::atOnce);
       }
 
-      c.reveal(r);
+      howtest::reveal(r, c.scene);
       EXPECT_EQ(r.current(), c.scene);
       for (eng::Sprite arrow : {r.next(), r.back()}) {
         if (!arrow) continue;
@@ -381,10 +332,7 @@ TEST(HowIntroCards, PicturesAndScalesByClass) {
 TEST(HowChainRoad, ForwardToHowEightAndBackToHowOne) {
   HowRun r;
   r.go("howOne");
-  auto reveal = [&](const std::string& scene) {
-    for (const LessonCase& c : lessons())
-      if (scene == c.scene) c.reveal(r);
-  };
+  auto reveal = [&](const std::string& scene) { howtest::reveal(r, scene); };
   auto leave = [&](eng::Node button, const std::string& to) {
     const eng::Ms tapAt = r.e.now();
     r.tap(button);
@@ -454,8 +402,7 @@ TEST(HowLetterbox, PagesMeasureFromTheVisibleScreen) {
     // howThree's closing page covers the content area only; the margins keep the lesson's background.
     HowRun r(tall);
     r.go("howThree");
-    for (const LessonCase& c : lessons())
-      if (std::string(c.scene) == "howThree") c.reveal(r);
+    howtest::reveal(r, "howThree");
     ASSERT_TRUE(r.picture("how_3_belong_page.png"));
     const std::vector<eng::Picture> backgrounds = r.pictures("background.jpg");
     ASSERT_EQ(backgrounds.size(), 2u);

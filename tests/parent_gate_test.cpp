@@ -25,7 +25,7 @@ class Gate {
     e.advance(10);
   }
 
-  eng::Picture off(int id) { return w.picture(asset("bu_" + std::to_string(id) + "_off.png")); }
+  eng::Picture off(int id) { return w.gateKey(id); }
   eng::Picture on(int id) { return w.picture(asset("bu_" + std::to_string(id) + "_on.png")); }
   eng::Picture panel() { return w.picture(asset("panel_pass.png")); }
   void press(int id) { w.tap(off(id)); }
@@ -261,7 +261,7 @@ TEST(NumberGate, HomeClickAndCorrectEntryRaceAndOnlyTheFirstLeaves) {
   {
     Gate g;  // the home click ends first: the pending check is cancelled
     g.w.tap(eng::Point{50, 50});
-    for (int k : g.answer()) g.press(k);
+    g.w.enterGate();
     ASSERT_LT(g.w.click(), 250);
     g.e.advance(1000);
     EXPECT_EQ(g.w.current(), "menu");
@@ -269,7 +269,7 @@ TEST(NumberGate, HomeClickAndCorrectEntryRaceAndOnlyTheFirstLeaves) {
   }
   {
     Gate g;  // the check comes first: its cleanUp cuts the click off
-    for (int k : g.answer()) g.press(k);
+    g.w.enterGate();
     const eng::Ms third = g.e.now();
     g.e.advance(250 - g.w.click() / 2);
     g.w.tap(eng::Point{50, 50});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fonts.h"
 #include "parent_world.h"
 
 using parenttest::asset;
@@ -29,7 +30,7 @@ class Overlays {
     e.advance(10);
   }
   void openOverlay(const std::string& name) {
-    w.revealAndTap("parent", w.picture(asset(name == "articles" ? "parent_articlebtn.png" : "parent_creditbtn.png")));
+    w.tapItem(name == "articles" ? "parent_articlebtn.png" : "parent_creditbtn.png");
   }
   std::vector<std::string> articleTexts() {
     std::vector<std::string> out;
@@ -201,6 +202,56 @@ TEST(ParentOverlays, ArticlesWrapAndStackWithTheirGaps) {
     std::ofstream(o.w.documents() + "/articlesinfo.json") << "[{\"h\": \"New\"}]";
     o.openOverlay("articles");
     EXPECT_EQ(o.articleTexts(), std::vector<std::string>{"New"});
+  }
+}
+
+// A documents file of huge paragraphs opens the reader without a crash, at every opening: a 2 MB
+// paragraph and one of 100,000 line breaks show their first 10,000 lines, each cut said by one
+// console line an opening; a 200 KB paragraph shows whole; the texts stack with their gaps, the
+// page scrolls to its end, and the headless screenshot draws it.
+TEST(ParentOverlays, ArticlesWithHugeParagraphsOpenEveryTimeAndSayWhatIsCut) {
+  std::string words;
+  for (int i = 0; words.size() < 200 * 1024; ++i) words += "talk " + std::to_string(i) + " early and often, ";
+  std::string huge;
+  while (huge.size() < 2 * 1024 * 1024) huge += words;
+  std::string breaks;
+  for (int i = 0; i < 100000; ++i) breaks += "\\n";
+  const std::string file = "[{\"h\": \"Long\", \"p\": [\"" + words + "\", \"" + huge + "\", \"" + breaks +
+                           "\", \"After.\"]}, {\"h\": \"Next\", \"p\": [\"End.\"]}]";
+  Overlays o;
+  o.open(file.c_str());
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    o.openOverlay("articles");
+    ASSERT_EQ(o.w.overlay(), "articles");
+    const std::vector<eng::Text> t = o.w.texts("articles");
+    ASSERT_EQ(t.size(), 7u);
+    const std::size_t sizes[] = {4, words.size(), huge.size(), 100000, 6, 4, 4};
+    for (std::size_t i = 0; i < t.size(); ++i) EXPECT_EQ(t[i].text().size(), sizes[i]) << i;
+    auto lines = [&](std::size_t i) { return t[i].impl()->layout.lines.size(); };
+    EXPECT_GT(lines(1), 1000u);
+    EXPECT_LT(lines(1), eng::Fonts::kMaxLines);
+    EXPECT_EQ(lines(2), eng::Fonts::kMaxLines);
+    EXPECT_EQ(lines(3), eng::Fonts::kMaxLines);
+    std::vector<std::string> cuts;
+    for (const std::string& line : test::traceOf(o.e, "console"))
+      if (line.find(" is too long to show whole: it shows 10000 lines") != std::string::npos) cuts.push_back(line);
+    EXPECT_EQ(cuts.size(), 2u * std::size_t(opening));
+    EXPECT_EQ(o.w.count("error"), 0u);
+
+    auto b = [&](std::size_t i) { return t[i].contentBounds(); };
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_NEAR(b(i + 1).y, b(i).bottom() + 15, 0.01f) << i;
+    EXPECT_NEAR(b(5).y, b(4).bottom() + 50, 0.01f);
+    EXPECT_GT(b(3).height, 10000 * 0.9f * t[3].impl()->layout.lineSkip);
+    eng::ScrollView view = o.w.scrollViewOf("articles");
+    view.scrollTo(view.scrollRange());
+    const float backBottom = o.w.picture(asset("articleback.png")).contentBounds().bottom();
+    EXPECT_NEAR(b(6).bottom(), backBottom + app::H - 150, 0.5f);
+    EXPECT_TRUE(o.e.screenshot(o.w.documents() + "/articles.png"));
+
+    o.w.tap(kCorner);
+    o.e.advance(o.w.click());
+    EXPECT_EQ(o.w.overlay(), "");
   }
 }
 

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/png.h"
 
 #include "parent_world.h"
 #include "scenes/parent/area.h"
@@ -36,13 +40,7 @@ class Page {
   }
   eng::Picture item(const std::string& file) { return w.picture(asset(file)); }
   eng::Rect local(const std::string& file) { return item(file).localBounds(); }
-  // Scrolls the item into sight and taps it; the fixed buttons are tapped where they are.
-  void tapItem(const std::string& file) {
-    if (file == "parent_share.png")
-      w.tap(item(file));
-    else
-      w.revealAndTap("parent", item(file));
-  }
+  void tapItem(const std::string& file) { w.tapItem(file); }
   void tapBand() { w.revealAndTap("parent", band()); }
   eng::ScrollView view() { return w.scrollViewOf("parent"); }
   eng::Node band() {
@@ -160,6 +158,43 @@ TEST(ParentsPage, ItemsStandWhereTheTablesPutThem) {
     EXPECT_GT(indexOf(p.item("homebtn.png")), indexOf(p.item("parent_copyright.png")));
     EXPECT_GT(indexOf(p.item("parent_share.png")), indexOf(p.item("parent_copyright.png")));
     near(midX(p.item("homebtn.png").contentBounds()), 50, "home x");
+  }
+}
+
+// With tabs of unequal sizes: each tab of a row stands the width of the tab it follows plus 20 to
+// the right of that one (tab 4 by tab 1's width, not tab 3's), row 2 lies tab 1's height plus 10
+// under row 1, and the block after the tabs follows tab 4's bottom.
+TEST(ParentsPage, TabsFollowTheSizesOfTheTabsTheyStandBy) {
+  struct TabSize {
+    int w, h;
+  };
+  const std::map<int, TabSize> sizes = {{1, {300, 340}}, {2, {420, 300}}, {5, {480, 360}}, {3, {700, 400}}, {4, {560, 280}}};
+  std::map<std::string, std::optional<std::string>> changes;
+  for (const auto& [tab, size] : sizes) {
+    const std::vector<std::uint8_t> png =
+        eng::encodePng(size.w, size.h, std::vector<std::uint8_t>(std::size_t(size.w * size.h) * 4, 200));
+    changes["assets/parent_tab" + std::to_string(tab) + ".png"] = std::string(png.begin(), png.end());
+  }
+  test::ResourcesCopy resources(changes);
+  for (app::DeviceClass cls : {app::DeviceClass::ipad, app::DeviceClass::otherUpTo860}) {
+    SCOPED_TRACE(app::deviceClassName(cls));
+    parenttest::ParentWorld w(apptest::devices()[app::classIndex(cls)],
+                              [&](eng::EngineOptions& o) { o.resources = resources.path(); });
+    w.go("parent");
+    w.e.advance(10);
+    auto tab = [&](int n) { return w.picture(asset("parent_tab" + std::to_string(n) + ".png")).localBounds(); };
+    const eng::Rect t1 = tab(1), t2 = tab(2), t5 = tab(5), t3 = tab(3), t4 = tab(4);
+    const float scaleX = app::byClass(app::scalingObjectTable()).x;
+    ASSERT_NEAR(t1.width, 300 * scaleX, 0.01f);  // the stand-ins were taken
+    ASSERT_NEAR(t3.width, 700 * scaleX, 0.01f);
+    EXPECT_NEAR(midX(t2), midX(t1) + t1.width + 20, 0.01f);
+    EXPECT_NEAR(midX(t5), midX(t2) + t2.width + 20, 0.01f);
+    EXPECT_NEAR(midX(t3), midX(t1), 0.01f);
+    EXPECT_NEAR(midX(t4), midX(t1) + t1.width + 20, 0.01f);
+    for (const eng::Rect& r : {t2, t5}) EXPECT_NEAR(r.y, t1.y, 0.01f);
+    EXPECT_NEAR(t3.y, t1.y + t1.height + 10, 0.01f);
+    EXPECT_NEAR(t4.y, t3.y, 0.01f);
+    EXPECT_NEAR(w.picture(asset("parent_bg3.png")).localBounds().y, t4.bottom() + 50, 0.01f);
   }
 }
 

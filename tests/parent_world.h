@@ -27,15 +27,12 @@ using apptest::collect;
 class ParentWorld : public apptest::SectionWorld {
  public:
   explicit ParentWorld(const apptest::Device& d = apptest::devices()[0],
-                       const std::function<void(eng::EngineOptions&)>& options = {})
-      : SectionWorld(d, options) {}
+                       const std::function<void(eng::EngineOptions&)>& options = {},
+                       apptest::Start start = apptest::Start::section)
+      : SectionWorld(d, options, start) {}
   // Replaces a scene by a silent stand-in, so that a road ends at its switch.
   void standIn(const std::string& name) { apptest::standIn(e, name); }
 
-  std::string overlay() {
-    const std::string& id = e.scenes().overlay();
-    return id.empty() ? std::string() : e.scenes().displayName(id);
-  }
   eng::Ms click() { return e.audio().length(sfx("click.mp3")); }
   using SectionWorld::tap;
   void tap(const eng::Node& n) { tap(apptest::centreOf(n.contentBounds())); }
@@ -78,6 +75,13 @@ class ParentWorld : public apptest::SectionWorld {
     return out;
   }
 
+  // The gate's key of that number (11: the delete key), as it shows unpressed.
+  eng::Picture gateKey(int id) { return picture(asset("bu_" + std::to_string(id) + "_off.png")); }
+  // Enters the challenge on the gate's keys, as a grown-up reads it off the screen.
+  void enterGate() {
+    for (int k : gateAnswer()) tap(gateKey(k));
+  }
+
   // The scroll view of a scene (a dead handle when it has none).
   eng::ScrollView scrollViewOf(const std::string& scene) {
     for (const eng::Node& n : objectsOf(scene))
@@ -92,6 +96,15 @@ class ParentWorld : public apptest::SectionWorld {
     const eng::Rect r = n.contentBounds();
     view.scrollTo(view.scrollY() + (r.y + r.height / 2 - app::centerY));
     tap(n);
+  }
+
+  // Taps a picture of the parents' page (a file of assets/): the fixed share button where it is,
+  // any other scrolled into sight first.
+  void tapItem(const std::string& file) {
+    if (file == "parent_share.png")
+      tap(picture(asset(file)));
+    else
+      revealAndTap("parent", picture(asset(file)));
   }
 
   // Everything drawn on the stage, bottom first (scenes, overlays and what lies above them).

@@ -1,11 +1,19 @@
 // The program itself, run as a user would run it headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 
+#include "engine/runner.h"
 #include "harness.h"
 
 namespace {
@@ -50,4 +58,112 @@ TEST(Program, BadScriptsAndOptionsStopWithTheLine) {
   ProgramRun r = runProgram("--headless --bogus");
   EXPECT_NE(r.exit, 0);
   EXPECT_NE(r.out.find("unknown option --bogus"), std::string::npos) << r.out;
+}
+
+// --help and -h list every option with its value and every script command with its arguments, as
+// the command table has them, and run nothing; what follows them is not read.
+TEST(Program, HelpListsEveryOptionAndCommandOfTheTable) {
+  test::TempDir docs;
+  const std::string unmade = docs.path() + "/unmade";
+  for (const std::string& args : {std::string("--help"), std::string("-h"), std::string("--headless --help --bogus"),
+                                  "--documents " + unmade + " -h"}) {
+    SCOPED_TRACE(args);
+    ProgramRun r = runProgram(args);
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_EQ(r.out, eng::helpText());
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < r.out.size();) {
+      const std::size_t end = r.out.find('\n', from);
+      lines.push_back(r.out.substr(from, end - from));
+      from = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    auto listed = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line) == 1; };
+    for (const eng::OptionRow& o : eng::commandTable().options)
+      EXPECT_TRUE(listed("  " + o.name + (o.value.empty() ? "" : " " + o.value))) << o.name;
+    for (const eng::CommandRow& c : eng::commandTable().commands)
+      EXPECT_TRUE(listed("  " + c.verb) || listed("  " + c.verb + " " + c.usage)) << c.verb;
+  }
+  for (const char* line : {"  --help", "  -h", "  --script FILE", "  --screen WIDTHxHEIGHT", "  tap X Y", "  quit"})
+    EXPECT_NE(eng::helpText().find(std::string(line) + "\n"), std::string::npos) << line;
+  EXPECT_FALSE(std::filesystem::exists(unmade));  // nothing ran
+}
+
+// The monkey fails on every error line since launch, start-up's too, though a broken picture or
+// sheet is reported only once, and names the first; a clean launch passes quietly.
+TEST(ProgramMonkey, FailsOnErrorLinesFromLaunchOn) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> changes;
+    int exit;
+    std::string message;  // the whole output
+  };
+  const Case cases[] = {
+      {"clean", {}, 0, ""},
+      {"a broken background picture",
+       {{"assets/background.jpg", "not a picture"}},
+       1,
+       "picturebook: cannot load picture assets/background.jpg: not a readable PNG or JPEG file\n"
+       "picturebook: monkey: 0 error cannot load picture assets/background.jpg: not a readable PNG or JPEG file\n"},
+      {"a broken loading sheet",
+       {{"sprites/mainloading.json", "{"}},
+       1,
+       "picturebook: sheet sprites.mainloading: descriptor is not JSON\n"
+       "picturebook: monkey: 0 error sheet sprites.mainloading: descriptor is not JSON\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResourcesCopy resources(c.changes);
+    test::TempDir docs;
+    ProgramRun r = runProgram("--headless --resources " + resources.path() + " --documents " + docs.path() +
+                              " --monkey 60");
+    EXPECT_EQ(r.exit, c.exit);
+    EXPECT_EQ(r.out, c.message);
+  }
+}
+
+// With a script the monkey starts where the script ends, headless; a script that quits or fails
+// ends the run there.
+TEST(ProgramMonkey, StartsWhereTheScriptEnds) {
+  struct Case {
+    const char* script;
+    int exit;
+    bool monkey;          // whether the monkey ran after the script
+    const char* message;  // in the output; "" for none
+  };
+  const Case cases[] = {
+      {"wait 3000\ntap 11 12\n", 0, true, ""},
+      {"wait 3000\ntap 11 12\nquit\n", 0, false, ""},
+      {"wait 3000\ntap 11 12\nuntil-scene nowhere 100\n", 1, false,
+       "picturebook: script line 3: until-scene nowhere did not happen within 100 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    test::TempDir docs;
+    ProgramRun r = runProgram("--documents " + docs.path() + " --script " + writeScript(docs, c.script) +
+                              " --monkey 5 --trace -");
+    EXPECT_EQ(r.exit, c.exit) << r.out;
+    std::vector<long long> taps;  // times of the tap lines after the script's own
+    std::istringstream lines(r.out);
+    bool own = false;
+    for (std::string line; std::getline(lines, line);) {
+      long long t = 0;
+      char text[64] = {};
+      if (std::sscanf(line.c_str(), "%lld %63[a-z ]", &t, text) != 2 || std::string(text).rfind("tap ", 0) != 0) continue;
+      if (!own) {
+        EXPECT_EQ(line, "3000 tap 11 12");
+        own = true;
+      } else {
+        taps.push_back(t);
+      }
+    }
+    EXPECT_TRUE(own);
+    EXPECT_EQ(!taps.empty(), c.monkey);
+    for (long long t : taps) {
+      EXPECT_GE(t, 3000);
+      EXPECT_LE(t, 3000 + 5000 + 1000);
+    }
+    if (*c.message) {
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+  }
 }

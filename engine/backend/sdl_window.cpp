@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "../engine.h"
 #include "../render.h"
+#include "x11_connection.h"
 
 namespace eng {
 
@@ -84,6 +87,44 @@ constexpr Ms kMaxHold = 1000;
 // The frame log leaves out turns that present nothing and work at most this long (ms).
 constexpr double kQuietTurnMs = 2;
 
+// How far a wheel event turned the wheel, in notches, positive away from the user (smooth wheels
+// and touchpads give fractions). A flipped event's values already follow the user's
+// natural-scrolling setting, as every other page on that desktop does, so they are used as given.
+float wheelNotches(const SDL_MouseWheelEvent& wheel) {
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  return wheel.preciseY;
+#else
+  return float(wheel.y);
+#endif
+}
+
+// Where the pointer was at a wheel event, in window coordinates.
+void wheelPoint(const SDL_MouseWheelEvent& wheel, int& x, int& y) {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  x = wheel.mouseX;
+  y = wheel.mouseY;
+#else
+  (void)wheel;
+  SDL_GetMouseState(&x, &y);
+#endif
+}
+
+// The keys the engine's pop-ups answer; a held key's repeats are not presses.
+std::optional<Key> keyOf(const SDL_KeyboardEvent& e) {
+  if (e.repeat) return std::nullopt;
+  switch (e.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    default:
+      return std::nullopt;
+  }
+}
+
 double msSince(Uint64 start, Uint64 freq) { return double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(freq); }
 
 }  // namespace
@@ -125,6 +166,7 @@ struct Engine::Window {
     Ms held = 0;
   } turn;
   Ms clock(Uint64 counter) const { return start + Ms((counter - t0) * 1000 / freq); }
+  std::unique_ptr<DisplayConnectionWatch> connection;  // a lost display ends the run cleanly
 };
 
 void Engine::WindowDeleter::operator()(Window* w) const { delete w; }
@@ -176,6 +218,7 @@ bool Engine::openWindow() {
   w->workSince = w->t0;
   w->start = now();
   w->frameMs = 1000.0 / std::max(1, launch_.fps);
+  w->connection = std::make_unique<DisplayConnectionWatch>(w->window);
   window_ = std::move(w);
   quit_ = false;
   return true;
@@ -193,14 +236,42 @@ void Engine::prefetch(const std::string& path) {
     decoder_->request(file);
 }
 
+void Engine::prefetchPictures(const std::vector<std::string>& paths) {
+  if (!decoder_) return;
+  for (const std::string& path : paths) {
+    ahead_.insert(path);
+    prefetch(path);
+  }
+}
+
+bool Engine::pictureAhead(const std::string& path) {
+  if (!decoder_) return false;
+  if (window_) return window_->painter->holds(path);
+  return decoder_->pending(images_->drawnFile(path));
+}
+
 void Engine::closeWindow() {
   if (!window_) return;
   if (options_.frameLog)
     std::fprintf(stderr, "picturebook: decoded %zu pictures, %.1f MiB, in %.0f ms of decoding\n", images_->decodedCount(),
                  double(images_->decodedBytes()) / (1024.0 * 1024.0), images_->decodeMs());
+  if (!displayLost_ && !window_->connection->beginClosing()) {
+    std::fputs(kLostDisplayMessage, stderr);
+    displayLost_ = true;
+  }
+  if (displayLost_) {
+    // A display that went away answers nothing, and SDL would wait for its answers for ever while
+    // taking the window down: the window, its renderer and textures stay as they are, reachable,
+    // until the process ends.
+    static auto* const abandoned = new std::vector<Window*>;
+    abandoned->push_back(window_.release());
+    return;
+  }
   window_->painter.reset();
   SDL_DestroyRenderer(window_->renderer);
   SDL_DestroyWindow(window_->window);
+  // Watched until the display is closed.
+  std::unique_ptr<DisplayConnectionWatch> connection = std::move(window_->connection);
   window_.reset();
   keepModulesMapped();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -274,6 +345,16 @@ void Engine::windowTurn(Ms until) {
           input_->pointerMove(p.x, p.y);
         }
         break;
+      case SDL_MOUSEWHEEL: {
+        int x = 0, y = 0;
+        wheelPoint(ev.wheel, x, y);
+        Point p = toContent(x, y);
+        input_->wheel(p.x, p.y, wheelNotches(ev.wheel));
+        break;
+      }
+      case SDL_KEYDOWN:
+        if (auto k = keyOf(ev.key)) input_->key(*k);
+        break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_->pointerCancel();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -283,6 +364,12 @@ void Engine::windowTurn(Ms until) {
       default:
         break;
     }
+  }
+  if (w.connection->lost() && !displayLost_) {
+    std::fputs(kLostDisplayMessage, stderr);
+    displayLost_ = true;
+    quit_ = true;
+    return;
   }
   // Input and the script's commands since the last wait.
   w.turn = Window::Turn{};
@@ -296,7 +383,9 @@ void Engine::windowTurn(Ms until) {
   transitions_.update();
   // What no object uses any more since a scene went loses its texture.
   if (releaseDue_) {
-    w.painter->keepOnly(*display_, liveSheetImages());
+    std::vector<std::string> kept = liveSheetImages();
+    kept.insert(kept.end(), ahead_.begin(), ahead_.end());
+    w.painter->keepOnly(*display_, kept);
     releaseDue_ = false;
   }
   w.turn.clock = msSince(clockStart, w.freq);
@@ -347,7 +436,7 @@ int Engine::runWindow() {
     if (options_.traceSink) trace_.clear();
   }
   closeWindow();
-  return 0;
+  return displayLost_ ? 1 : 0;
 }
 
 }  // namespace eng

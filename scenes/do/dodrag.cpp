@@ -40,6 +40,10 @@ const std::array<const char*, 12> kPeople = {
 };
 constexpr int kSlots = 4;
 
+// A person's picture and name label.
+std::string personPicture(const std::string& id) { return id + ".png"; }
+std::string labelPicture(const std::string& id) { return id + "_label.png"; }
+
 // Slot centres (1 top left, 2 top right, 3 bottom left, 4 bottom right).
 const ByClass<std::array<Point, kSlots>>& slotCentres() {
   static const ByClass<std::array<Point, kSlots>> t = {{
@@ -190,7 +194,7 @@ class Dodrag : public app::SceneBase {
       Person& person = persons_.emplace_back();
       person.name = kPeople[i];
       person.home = {x, y};
-      person.picture = scaledPicture(contentGroup, person.name + ".png");
+      person.picture = scaledPicture(contentGroup, personPicture(person.name));
       person.picture.setAnchor(0, 0);
       person.picture.setPosition(x, y);
       person.picture.setName(person.name);
@@ -199,7 +203,7 @@ class Dodrag : public app::SceneBase {
         return true;  // consumed, whatever the state
       });
       const eng::Rect drawn = person.picture.contentBounds();
-      eng::Picture label = scaledPicture(contentGroup, person.name + "_label.png");
+      eng::Picture label = scaledPicture(contentGroup, labelPicture(person.name));
       label.setAnchor(0, 0);
       label.setPosition(x, drawn.bottom() - kLabelRise);
       labels_.push_back(label);
@@ -309,9 +313,9 @@ class Dodrag : public app::SceneBase {
 
     const auto& places = app::byClass(resultPlaces());
     for (std::size_t i = 0; i < chosenFour_.size(); ++i) {
-      eng::Picture chosen = ringPicture(chosenFour_[i] + ".png", scales.ring);
+      eng::Picture chosen = ringPicture(personPicture(chosenFour_[i]), scales.ring);
       chosen.setPosition(places[i].x, places[i].y);
-      eng::Picture label = scaledPicture(resultGroup_, chosenFour_[i] + "_label.png");
+      eng::Picture label = scaledPicture(resultGroup_, labelPicture(chosenFour_[i]));
       label.setAnchor(0.5f, 0);
       label.setPosition(chosen.x(), chosen.y() - 20);
     }
@@ -389,6 +393,18 @@ class Dodrag : public app::SceneBase {
   eng::Picture home_;
 };
 
-const bool registered = app::registerScene("dodrag", [] { return std::make_unique<Dodrag>(); });
+// The selection screen; the result screen is built later in the visit.
+app::ScenePictures pictures() {
+  app::ScenePictures p{{"background.jpg", "do_drag_text.png", "do_drag_circlegirl.png", "do_drag_line.png",
+                        "do_drag_circle.png", "how_3_hand.png"},
+                       {}};
+  for (const char* person : kPeople) {
+    p.assets.push_back(personPicture(person));
+    p.assets.push_back(labelPicture(person));
+  }
+  return p;
+}
+
+const bool registered = app::registerScene("dodrag", [] { return std::make_unique<Dodrag>(); }, pictures());
 
 }  // namespace

@@ -7,8 +7,9 @@
 
 namespace {
 
-const bool registered = app::registerScene("dodragIntro", [] {
-  return std::make_unique<app::IntroCard>(dosection::titleCard("bodyguard.png", {0.4f, 0.4f}, "dodrag"));
-});
+const bool registered = app::registerScene(
+    "dodragIntro",
+    [] { return std::make_unique<app::IntroCard>(dosection::titleCard("bodyguard.png", {0.4f, 0.4f}, "dodrag")); },
+    dosection::titleCardPictures("bodyguard.png"));
 
 }  // namespace

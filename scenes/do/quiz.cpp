@@ -73,6 +73,11 @@ constexpr eng::Ms kFeedbackTime = 2200;
 constexpr eng::Ms kQuizEnd = 4000;
 constexpr float kCropInset = 30;  // the cut-out lies this far inside the crop frame
 
+// The picture of a question's right or wrong card (questions from 1).
+std::string cardPicture(int question, bool right) {
+  return "do_quiz_ans" + std::to_string(question) + (right ? "y.png" : "n.png");
+}
+
 eng::TweenTo toX(float x) {
   eng::TweenTo t;
   t.x = x;
@@ -107,9 +112,8 @@ class Quiz : public app::SceneBase {
     float starX = layout.firstStarX;
     for (int i = 0; i < kQuestions; ++i) {
       Question& q = questions_[std::size_t(i)];
-      const std::string number = std::to_string(i + 1);
-      q.right = card("do_quiz_ans" + number + "y.png", i, true, layout.cardTop);
-      q.wrong = card("do_quiz_ans" + number + "n.png", i, false, layout.cardTop);
+      q.right = card(cardPicture(i + 1, true), i, true, layout.cardTop);
+      q.wrong = card(cardPicture(i + 1, false), i, false, layout.cardTop);
       const float cardBottom = q.right.contentBounds().bottom();
       q.blankStar = scaledPicture(contentGroup, "do_quiz_blankstar.png");
       q.blankStar.setAnchor(0, 0);
@@ -393,6 +397,18 @@ class Quiz : public app::SceneBase {
   eng::Picture save_;
 };
 
-const bool registered = app::registerScene("quiz", [] { return std::make_unique<Quiz>(); });
+// The questions; the certificate is built later in the visit.
+app::ScenePictures pictures() {
+  app::ScenePictures p{
+      {"background.jpg", "do_quiz_blankstar.png", "do_quiz_right.png", "do_quiz_wrong.png", "homebtn.png"},
+      {"do_quiz_staranim", "do_quiz_correctanim", "do_quiz_wronganim"}};
+  for (int i = 1; i <= kQuestions; ++i) {
+    p.assets.push_back(cardPicture(i, true));
+    p.assets.push_back(cardPicture(i, false));
+  }
+  return p;
+}
+
+const bool registered = app::registerScene("quiz", [] { return std::make_unique<Quiz>(); }, pictures());
 
 }  // namespace

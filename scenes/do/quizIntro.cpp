@@ -7,8 +7,9 @@
 
 namespace {
 
-const bool registered = app::registerScene("quizIntro", [] {
-  return std::make_unique<app::IntroCard>(dosection::titleCard("do_quiz_title.png", {0.45f, 0.45f}, "quiz"));
-});
+const bool registered = app::registerScene(
+    "quizIntro",
+    [] { return std::make_unique<app::IntroCard>(dosection::titleCard("do_quiz_title.png", {0.45f, 0.45f}, "quiz")); },
+    dosection::titleCardPictures("do_quiz_title.png"));
 
 }  // namespace

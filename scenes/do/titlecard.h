@@ -38,4 +38,7 @@ inline app::IntroCardSpec titleCard(const std::string& file, app::ScalePair ipho
   return card;
 }
 
+// What a title card's build shows: the background and its title.
+inline app::ScenePictures titleCardPictures(const std::string& file) { return {{"background.jpg", file}, {}}; }
+
 }  // namespace dosection

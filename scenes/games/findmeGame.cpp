@@ -156,10 +156,12 @@ const std::string kCheers = "mgamecheers.mp3";
 
 eng::Point onScreen(Offset o) { return {app::centerX + o.x, app::centerY + o.y}; }
 
+const games::GameSetup kSetup = {"findMeGame.json", "menubg.jpg", "findmeGameMenu",
+                                 {kRight.c_str(), kWrong.c_str(), kCheers.c_str()}};
+
 class FindmeGame : public games::GameScene {
  public:
-  FindmeGame()
-      : GameScene({"findMeGame.json", "menubg.jpg", "findmeGameMenu", {kRight.c_str(), kWrong.c_str(), kCheers.c_str()}}) {}
+  FindmeGame() : GameScene(kSetup) {}
 
  protected:
   void build(eng::Group view) override {
@@ -284,6 +286,13 @@ class FindmeGame : public games::GameScene {
   int faceSpot_ = 0;  // from 1; 0 between turns
 };
 
-const bool registered = app::registerScene("findmeGame", [] { return std::make_unique<FindmeGame>(); });
+// The frame and the first turn's level picture (the rest are shared sheets).
+app::ScenePictures pictures(const app::Data& settings) {
+  app::ScenePictures p = games::framePictures(kSetup);
+  p.assets.push_back(levelLayout(games::levelOf(settings)).picture);
+  return p;
+}
+
+const bool registered = app::registerScene("findmeGame", [] { return std::make_unique<FindmeGame>(); }, pictures);
 
 }  // namespace

@@ -7,9 +7,9 @@ namespace {
 
 constexpr int kFindMeSeconds = 60;
 
-void writeFindMeSettings(const games::LevelRow& row) {
-  app::data.level = row.level;
-  app::data.time = kFindMeSeconds;
+void writeFindMeSettings(app::Data& settings, const games::LevelRow& row) {
+  settings.level = row.level;
+  settings.time = kFindMeSeconds;
 }
 
 const games::LevelMenuSetup kFindMeMenu = {
@@ -17,7 +17,8 @@ const games::LevelMenuSetup kFindMeMenu = {
     "findmeGame",       writeFindMeSettings,
 };
 
-const bool registered =
-    app::registerScene("findmeGameMenu", [] { return std::make_unique<games::LevelMenu>(kFindMeMenu); });
+const bool registered = app::registerScene(
+    "findmeGameMenu", [] { return std::make_unique<games::LevelMenu>(kFindMeMenu); },
+    [](const app::Data& settings) { return games::levelMenuPictures(kFindMeMenu, settings); });
 
 }  // namespace

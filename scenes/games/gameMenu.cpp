@@ -50,6 +50,12 @@ class GameMenu : public app::SceneBase {
   }
 };
 
-const bool registered = app::registerScene("gameMenu", [] { return std::make_unique<GameMenu>(); });
+app::ScenePictures pictures() {
+  app::ScenePictures p{{"mgamebg.jpg", "homebtn.png"}, {}};
+  for (const GameButton& b : kGameButtons) p.assets.push_back(b.picture);
+  return p;
+}
+
+const bool registered = app::registerScene("gameMenu", [] { return std::make_unique<GameMenu>(); }, pictures());
 
 }  // namespace

@@ -79,9 +79,13 @@ const app::ByClass<BoxLayout>& boxLayouts() {
 
 }  // namespace
 
+app::ScenePictures framePictures(const GameSetup& setup) { return {{setup.background}, {}}; }
+
 GameScene::GameScene(GameSetup setup) : SceneBase(app::SceneRelease::phaseSplitRelease), setup_(std::move(setup)) {}
 
-int GameScene::level() { return std::clamp(app::data.level, 1, kLevels); }
+int levelOf(const app::Data& settings) { return std::clamp(settings.level, 1, kLevels); }
+
+int GameScene::level() { return levelOf(app::data); }
 
 void GameScene::buildFrame(eng::Group view, const std::function<void()>& underBackArrow) {
   eng::Engine& e = eng::engine();

@@ -43,6 +43,12 @@ struct GameSetup {
   std::vector<const char*> sounds;  // the game's effect sounds, of data.sfxSounds, loaded at show
 };
 
+// The level a settings record has a game play, 1 to 3, as its level menu set it.
+int levelOf(const app::Data& settings);
+
+// What the frame's build shows: its background (the back arrow is a shared sheet).
+app::ScenePictures framePictures(const GameSetup& setup);
+
 class GameScene : public app::SceneBase {
  public:
   explicit GameScene(GameSetup setup);

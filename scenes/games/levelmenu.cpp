@@ -46,6 +46,14 @@ const LevelRow& levelRow(const std::string& name) {
   return kLevelRows.back();
 }
 
+app::ScenePictures levelMenuPictures(const LevelMenuSetup& setup, const app::Data& settings) {
+  app::ScenePictures p{
+      {setup.background, "mgamesoundonbtn.png", "mgamesoundoffbtn.png", "articleback.png", setup.title}, {}};
+  for (const LevelRow& row : kLevelRows) p.assets.push_back(row.picture);
+  if (settings.*setup.firstVisit) p.assets.push_back(setup.card);
+  return p;
+}
+
 void LevelMenu::build(eng::Group) {
   eng::Engine& e = eng::engine();
   e.audio().load(kMusic);
@@ -119,9 +127,13 @@ void LevelMenu::levelTap(eng::Node button) {
   busyFlag = true;
   button.setAlpha(0.5f);
   const LevelRow& row = levelRow(button.name());
+  // The game is decided: it is readied, with the settings it will read, while the click plays.
+  Data settings = app::data;
+  setup_.writeSettings(settings, row);
+  app::prefetchScene(setup_.game, settings);
   // A click that cannot be played still leads to the game.
   playSound(Data::sfxSounds + kClick, false, [this, &row](bool) {
-    setup_.writeSettings(row);
+    setup_.writeSettings(app::data, row);
     leave(setup_.game);
   });
 }

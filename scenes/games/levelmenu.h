@@ -41,8 +41,11 @@ struct LevelMenuSetup {
   const char* card;         // the instructions card's picture
   bool app::Data::*firstVisit;  // true while the card is still to be shown in this run
   const char* game;         // the scene a level button opens
-  void (*writeSettings)(const LevelRow& row);  // the level settings the game reads
+  void (*writeSettings)(app::Data& settings, const LevelRow& row);  // the level settings the game reads
 };
+
+// What a level menu's build shows with these settings (the instructions card on a first visit).
+app::ScenePictures levelMenuPictures(const LevelMenuSetup& setup, const app::Data& settings);
 
 class LevelMenu : public app::SceneBase {
  public:

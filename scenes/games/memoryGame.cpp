@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,11 +85,21 @@ struct Card {
   eng::TransitionHandle coverTurn;
 };
 
+const games::GameSetup kSetup = {"mGame.json", "mgamebg.jpg", "memoryGameMenu",
+                                 {kRight.c_str(), kWrong.c_str(), kCheers.c_str(), kTimeOver.c_str()}};
+
+// The pair a card of the board shows: values 1 to n, the second half repeating the first.
+int pairOf(int value, int cards) { return value > cards / 2 ? value - cards / 2 : value; }
+// The pictures of a card (files of data.assets): a face of a pair, in one of the two picture
+// variants, and the card back of a level.
+std::string facePicture(int pair, int variant) {
+  return "mgame0" + std::to_string(pair) + "_" + std::to_string(variant) + ".png";
+}
+std::string coverPicture(const std::string& coverImg) { return coverImg + ".png"; }
+
 class MemoryGame : public games::GameScene {
  public:
-  MemoryGame()
-      : GameScene({"mGame.json", "mgamebg.jpg", "memoryGameMenu", {kRight.c_str(), kWrong.c_str(), kCheers.c_str(),
-                                                                     kTimeOver.c_str()}}) {}
+  MemoryGame() : GameScene(kSetup) {}
 
  protected:
   void build(eng::Group view) override {
@@ -150,14 +161,13 @@ class MemoryGame : public games::GameScene {
     for (int i = 1; i <= n; ++i) {
       Card card;
       const int value = order_[std::size_t(i - 1)];
-      card.myName = value > n / 2 ? value - n / 2 : value;
+      card.myName = pairOf(value, n);
       card.number = i;
-      const std::string face = "mgame0" + std::to_string(card.myName) + "_" + std::to_string(variant) + ".png";
-      card.face = display.picture(board_, Data::assets + face);
+      card.face = display.picture(board_, Data::assets + facePicture(card.myName, variant));
       card.face.setName("face" + std::to_string(i));
       card.face.setScale(scale.x, scale.y);
       card.face.setPosition(x, y);
-      card.cover = display.picture(board_, Data::assets + app::data.coverImg + ".png");
+      card.cover = display.picture(board_, Data::assets + coverPicture(app::data.coverImg));
       card.cover.setName("cover" + std::to_string(i));
       card.cover.setScale(scale.x, scale.y);
       card.cover.setPosition(x, y);
@@ -289,6 +299,19 @@ class MemoryGame : public games::GameScene {
   int pairsFound_ = 0;
 };
 
-const bool registered = app::registerScene("memoryGame", [] { return std::make_unique<MemoryGame>(); });
+// The frame and the first board of the level the settings give: either variant of every face it
+// can show (the variant is drawn at random as the board is laid out) and the card back.
+app::ScenePictures pictures(const app::Data& settings) {
+  app::ScenePictures p = games::framePictures(kSetup);
+  const int cards = settings.levelValue;
+  std::set<int> pairs;
+  for (int value = 1; value <= cards; ++value) pairs.insert(pairOf(value, cards));
+  for (int pair : pairs)
+    for (int variant : {1, 2}) p.assets.push_back(facePicture(pair, variant));
+  if (cards > 0) p.assets.push_back(coverPicture(settings.coverImg));
+  return p;
+}
+
+const bool registered = app::registerScene("memoryGame", [] { return std::make_unique<MemoryGame>(); }, pictures);
 
 }  // namespace

@@ -6,11 +6,11 @@
 
 namespace {
 
-void writeMemorySettings(const games::LevelRow& row) {
-  app::data.levelValue = row.levelValue;
-  app::data.pairValue = row.pairValue;
-  app::data.level = row.level;
-  app::data.coverImg = row.coverImg;
+void writeMemorySettings(app::Data& settings, const games::LevelRow& row) {
+  settings.levelValue = row.levelValue;
+  settings.pairValue = row.pairValue;
+  settings.level = row.level;
+  settings.coverImg = row.coverImg;
 }
 
 const games::LevelMenuSetup kMemoryMenu = {
@@ -18,7 +18,8 @@ const games::LevelMenuSetup kMemoryMenu = {
     writeMemorySettings,
 };
 
-const bool registered =
-    app::registerScene("memoryGameMenu", [] { return std::make_unique<games::LevelMenu>(kMemoryMenu); });
+const bool registered = app::registerScene(
+    "memoryGameMenu", [] { return std::make_unique<games::LevelMenu>(kMemoryMenu); },
+    [](const app::Data& settings) { return games::levelMenuPictures(kMemoryMenu, settings); });
 
 }  // namespace

@@ -43,6 +43,8 @@ class HowEight : public how::Lesson {
   }
 };
 
-const bool registered = app::registerScene("howEight", [] { return std::make_unique<HowEight>(); });
+const bool registered = app::registerScene(
+    "howEight", [] { return std::make_unique<HowEight>(); },
+    how::lessonPictures("howEight", {"how_7_text.png"}, {"how_7_hand", "how_7_girl"}));
 
 }  // namespace

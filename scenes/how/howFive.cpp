@@ -6,6 +6,8 @@
 // an action plays it again with its narration.
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "scenes/how/lesson.h"
 
@@ -121,6 +123,17 @@ class HowFive : public how::Lesson {
   eng::Sprite hand_;
 };
 
-const bool registered = app::registerScene("howFive", [] { return std::make_unique<HowFive>(); });
+// The background follows the device class.
+app::ScenePictures pictures() {
+  std::vector<std::string> assets = {app::byClass(kLayout).background};
+  for (const Step& s : kSteps) {
+    assets.push_back(s.heading);
+    assets.push_back(s.cover);
+  }
+  return how::lessonPictures("howFive", std::move(assets));
+}
+
+const bool registered = app::registerScene(
+    "howFive", [] { return std::make_unique<HowFive>(); }, [](const app::Data&) { return pictures(); });
 
 }  // namespace

@@ -5,6 +5,8 @@
 // bath (with its bubbles) and the doctor play when tapped. The home button works from the start.
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "scenes/how/lesson.h"
 
@@ -128,6 +130,12 @@ class HowFour : public how::Lesson {
   eng::Sprite hand_;
 };
 
-const bool registered = app::registerScene("howFour", [] { return std::make_unique<HowFour>(); });
+app::ScenePictures pictures() {
+  std::vector<std::string> assets = {"how_4_linetwo.png", "how_4_titile.png"};
+  for (const Side& s : kSides) assets.push_back(s.caption);
+  return how::lessonPictures("howFour", std::move(assets));
+}
+
+const bool registered = app::registerScene("howFour", [] { return std::make_unique<HowFour>(); }, pictures());
 
 }  // namespace

@@ -50,6 +50,8 @@ class HowOne : public how::Lesson {
   }
 };
 
-const bool registered = app::registerScene("howOne", [] { return std::make_unique<HowOne>(); });
+const bool registered = app::registerScene(
+    "howOne", [] { return std::make_unique<HowOne>(); },
+    how::lessonPictures("howOne", {"how_1_text.png", "how_1_hand.png"}, {"how_1_boy", "how_1_heart"}));
 
 }  // namespace

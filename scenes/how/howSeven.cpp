@@ -27,6 +27,9 @@ class HowSeven : public how::Lesson {
   }
 };
 
-const bool registered = app::registerScene("howSeven", [] { return std::make_unique<HowSeven>(); });
+const bool registered = app::registerScene(
+    "howSeven", [] { return std::make_unique<HowSeven>(); },
+    how::lessonPictures("howSeven", {"how_6_phone_new.png", "how_6_no_new.png", "how_6_girl_new.png",
+                                     "how_6_boy_new.png", "how_6_india_new.png"}));
 
 }  // namespace

@@ -5,6 +5,8 @@
 // both arrows appear. Whenever no narration plays, a tap on a cover plays its narration again.
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "scenes/how/lesson.h"
 
@@ -139,6 +141,12 @@ class HowSix : public how::Lesson {
   eng::Sprite hand_;
 };
 
-const bool registered = app::registerScene("howSix", [] { return std::make_unique<HowSix>(); });
+app::ScenePictures pictures() {
+  std::vector<std::string> assets = {"how_6_background.png", "how_6_dot_new.png"};
+  for (const Column& c : kColumns) assets.push_back(c.title);
+  return how::lessonPictures("howSix", std::move(assets), {"how_6_speech"});
+}
+
+const bool registered = app::registerScene("howSix", [] { return std::make_unique<HowSix>(); }, pictures());
 
 }  // namespace

@@ -22,6 +22,7 @@ app::IntroCardSpec card() {
   return c;
 }
 
-const bool registered = app::registerScene("howSixIntro", [] { return std::make_unique<app::IntroCard>(card()); });
+const bool registered = app::registerScene("howSixIntro", [] { return std::make_unique<app::IntroCard>(card()); },
+                                           app::ScenePictures{{"background.jpg", "how_6_title.png"}, {}});
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scenes/how/lesson.h"
 
@@ -292,6 +293,16 @@ class HowThree : public how::Lesson {
   bool closed_ = false;
 };
 
-const bool registered = app::registerScene("howThree", [] { return std::make_unique<HowThree>(); });
+app::ScenePictures pictures() {
+  std::vector<std::string> assets = {"how_3_title.png", "how_3_dropboy.png", "how_3_dropgirl.png", "how_3_line.png",
+                                     "how_3_hand.png"};
+  for (const Item& item : kItems) {
+    assets.push_back(item.picture);
+    assets.push_back(item.word);
+  }
+  return how::lessonPictures("howThree", std::move(assets));
+}
+
+const bool registered = app::registerScene("howThree", [] { return std::make_unique<HowThree>(); }, pictures());
 
 }  // namespace

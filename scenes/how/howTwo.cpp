@@ -49,6 +49,8 @@ class HowTwo : public how::Lesson {
   }
 };
 
-const bool registered = app::registerScene("howTwo", [] { return std::make_unique<HowTwo>(); });
+const bool registered = app::registerScene(
+    "howTwo", [] { return std::make_unique<HowTwo>(); },
+    how::lessonPictures("howTwo", {"how_2_text.png"}, {"how_2_hand", "how_2_boy"}));
 
 }  // namespace

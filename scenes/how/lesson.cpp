@@ -31,6 +31,15 @@ const ChainRow& chainRow(std::string_view scene) {
   return none;
 }
 
+app::ScenePictures lessonPictures(std::string_view scene, std::vector<std::string> assets,
+                                  std::vector<std::string> sheets) {
+  app::ScenePictures p{{"background.jpg"}, std::move(sheets)};
+  const Home home = chainRow(scene).home;
+  if (home == Home::hidden || home == Home::shown) p.assets.push_back("homebtn.png");
+  p.assets.insert(p.assets.end(), assets.begin(), assets.end());
+  return p;
+}
+
 eng::Picture Lesson::begin() {
   next_ = eng::Sprite();
   back_ = eng::Sprite();

@@ -47,6 +47,11 @@ const std::vector<ChainRow>& chainTable();
 // The row of a scene; an unknown name gives a row with no buttons.
 const ChainRow& chainRow(std::string_view scene);
 
+// What a lesson's build shows: the background, the still home button where its row has one, and
+// the lesson's own pictures (files of data.assets) and the sheets it builds.
+app::ScenePictures lessonPictures(std::string_view scene, std::vector<std::string> assets,
+                                  std::vector<std::string> sheets = {});
+
 inline constexpr const char* kClick = "click.mp3";
 
 class Lesson : public pages::Page {

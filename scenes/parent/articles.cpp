@@ -99,6 +99,7 @@ class Articles : public parentarea::Overlay {
   }
 };
 
-const bool registered = app::registerScene("articles", [] { return std::make_unique<Articles>(); });
+const bool registered = app::registerScene("articles", [] { return std::make_unique<Articles>(); },
+                                           app::ScenePictures{{"articleback.png"}, {}});
 
 }  // namespace

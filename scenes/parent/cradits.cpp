@@ -34,6 +34,8 @@ class Cradits : public parentarea::Overlay {
   }
 };
 
-const bool registered = app::registerScene("cradits", [] { return std::make_unique<Cradits>(); });
+const bool registered =
+    app::registerScene("cradits", [] { return std::make_unique<Cradits>(); },
+                       app::ScenePictures{{"background.jpg", "creditbg.png", "articleback.png"}, {}});
 
 }  // namespace

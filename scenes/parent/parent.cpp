@@ -47,8 +47,16 @@ const app::ByClass<PageLayout>& pageLayouts() {
   return t;
 }
 
-// The tabs in page order (row 1: 1, 2, 5; row 2: 3, 4), each with its video page.
-constexpr std::array<int, 5> kTabOrder = {1, 2, 5, 3, 4};
+// The tabs in page order, each with its video page: row 1 reads 1, 2, 5 and row 2 reads 3, 4.
+// A tab's centre lies the width of the tab it follows plus 20 to the right of that tab's centre;
+// a row's first tab follows none and stands at the first tab x.
+struct TabPlace {
+  int tab;
+  int row;
+  int follows;  // 0: none
+};
+constexpr std::array<TabPlace, 5> kTabs = {{{1, 1, 0}, {2, 1, 1}, {5, 1, 2}, {3, 2, 0}, {4, 2, 1}}};
+std::string tabPicture(int tab) { return "parent_tab" + std::to_string(tab) + ".png"; }
 
 const std::string kShareMessage = "Check out my post";
 const std::string kSharePicture = "iTunesArtwork.png";
@@ -137,29 +145,20 @@ class Parent : public app::SceneBase {
     place(shareButton_, cx + 180, middle(bg2) - 20, V::top);
     shareButton_.onTap(consumed([this] { share(); }));
 
-    // Row 1 holds tabs 1, 2 and 5, row 2 tabs 3 and 4; each next tab's centre lies its
-    // predecessor's width plus 20 to the right.
+    // Row 2 lies under row 1 by tab 1's height plus 10.
     const float rowOneTop = bg2.bottom() + 50;
-    eng::Rect tab4;
-    float x = cx + layout.firstTabOffset, rowTop = rowOneTop, previousWidth = 0;
-    for (std::size_t i = 0; i < kTabOrder.size(); ++i) {
-      const int tab = kTabOrder[i];
-      eng::Picture t = app::loadRetinaGraphicJpg(asset("parent_tab" + std::to_string(tab) + ".png"));
+    std::array<eng::Rect, 6> tabBox{};  // by tab number, as placed
+    for (const TabPlace& p : kTabs) {
+      eng::Picture t = app::loadRetinaGraphicJpg(asset(tabPicture(p.tab)));
       app::scalingObject(t);
       page.insert(t);
-      if (i == 3) {  // row 2 starts under tab 1
-        x = cx + layout.firstTabOffset;
-        rowTop = rowOneTop + tabOneHeight_ + 10;
-      } else if (i > 0) {
-        x += previousWidth + 20;
-      }
-      place(t, x, rowTop, V::top);
-      const eng::Rect tb = box(t);
-      if (tab == 1) tabOneHeight_ = tb.height;
-      if (tab == 4) tab4 = tb;
-      previousWidth = tb.width;
-      t.onTap(consumed([this, tab] { openVideo(tab); }));
+      const eng::Rect& before = tabBox[std::size_t(p.follows)];
+      const float x = p.follows == 0 ? cx + layout.firstTabOffset : before.x + before.width / 2 + before.width + 20;
+      place(t, x, p.row == 1 ? rowOneTop : rowOneTop + tabBox[1].height + 10, V::top);
+      tabBox[std::size_t(p.tab)] = box(t);
+      t.onTap(consumed([this, tab = p.tab] { openVideo(tab); }));
     }
+    const eng::Rect& tab4 = tabBox[4];
 
     const eng::Rect bg3 = box(stretched(page, "parent_bg3.png", 381, tab4.bottom() + 50));
     eng::Picture maker = app::scaledPicture(page, "parent_ludmor.png");
@@ -251,12 +250,23 @@ class Parent : public app::SceneBase {
   }
 
   eng::Picture shareButton_;
-  float tabOneHeight_ = 0;
   bool videoOpen_ = false;
   eng::Box backdrop_;
   eng::Picture close_;
 };
 
-const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); });
+// The page as built, top to bottom, with the fixed buttons; the video pop-up's close picture comes
+// with its pop-up.
+app::ScenePictures pictures() {
+  app::ScenePictures p{{"background.jpg", "homebtn.png", "parent_share.png", "parent_bg.png", "parent_logo.png",
+                        "parent_text.png", "parent_chart.png", "parent_bg2.png", "parent_world_text.png",
+                        "parent_ratebtn.png", "parent_sharebtn.png", "parent_bg3.png", "parent_ludmor.png",
+                        "parent_line.png", "parent_creditbtn.png", "parent_articlebtn.png", "parent_copyright.png"},
+                       {}};
+  for (const TabPlace& t : kTabs) p.assets.push_back(tabPicture(t.tab));
+  return p;
+}
+
+const bool registered = app::registerScene("parent", [] { return std::make_unique<Parent>(); }, pictures());
 
 }  // namespace

@@ -56,6 +56,8 @@ constexpr float kChallengeSize = 30;
 constexpr float kDeleteFromTop = 185;
 
 int keyValue(int id) { return id == 0 ? kZeroValue : id; }
+// A key's picture, lit or not (a file of data.assets).
+std::string keyPicture(int id, bool lit) { return "bu_" + std::to_string(id) + (lit ? "_on.png" : "_off.png"); }
 std::string valueDigit(int value) { return value == kZeroValue ? "0" : std::to_string(value); }
 
 class Passcode : public app::SceneBase {
@@ -71,6 +73,7 @@ class Passcode : public app::SceneBase {
                       app::Swallow::tapsOnly);
     eng::Picture home = app::homeButton(contentGroup);
     home.onTap([this](eng::Node, const eng::TapEvent&) {
+      app::prefetchScene("menu");
       playSound(click(), false, [this](bool) { leave("menu"); });
       return true;
     });
@@ -108,8 +111,8 @@ class Passcode : public app::SceneBase {
     return t;
   }
 
-  eng::Picture keyPicture(int id, const char* state, float x, float top) {
-    eng::Picture p = app::scaledPicture(contentGroup, "bu_" + std::to_string(id) + state);
+  eng::Picture keyButton(int id, bool lit, float x, float top) {
+    eng::Picture p = app::scaledPicture(contentGroup, keyPicture(id, lit));
     p.setAnchor(0.5f, 0);
     p.setPosition(x, top);
     p.setName(std::to_string(id));
@@ -121,7 +124,7 @@ class Passcode : public app::SceneBase {
     float x = rowStart;
     float y = app::H / layout.firstRowDivisor;
     for (int id : kKeyOrder) {
-      Key key{id, keyPicture(id, "_off.png", x, y), keyPicture(id, "_on.png", x, y)};
+      Key key{id, keyButton(id, false, x, y), keyButton(id, true, x, y)};
       key.on.setVisible(false);
       const eng::Rect drawn = key.off.contentBounds();
       x += drawn.width;
@@ -174,6 +177,8 @@ class Passcode : public app::SceneBase {
     showEntry();
     if (entryValues_.size() == kEntryLength) {
       gateLocked_ = true;
+      // A right entry lets the grown-up through once the check is due: the page is readied meanwhile.
+      if (entryValues_ == challengeValues_) app::prefetchScene("parent");
       startTimer(kCheckDelay, [this] { checkEntry(); });
     }
   }
@@ -216,6 +221,13 @@ class Passcode : public app::SceneBase {
   eng::Text entryText_;
 };
 
-const bool registered = app::registerScene("passcode", [] { return std::make_unique<Passcode>(); });
+app::ScenePictures pictures() {
+  app::ScenePictures p{{"background.jpg", "homebtn.png", "panel_pass.png"}, {}};
+  for (int id : kKeyOrder)
+    for (bool lit : {false, true}) p.assets.push_back(keyPicture(id, lit));
+  return p;
+}
+
+const bool registered = app::registerScene("passcode", [] { return std::make_unique<Passcode>(); }, pictures());
 
 }  // namespace

@@ -167,6 +167,14 @@ class DhisumDhisum : public app::SceneBase {
   eng::Picture home_;
 };
 
-const bool registered = app::registerScene("dhisumdhisum", [] { return std::make_unique<DhisumDhisum>(); });
+app::ScenePictures pictures() {
+  app::ScenePictures p{{"background.jpg", "dhisum_static.png", "homebtn.png"},
+                       {"dhisum_m1", "dhisum_pemko_out", "dhisum_punch"}};
+  for (const HitBox& b : kHitBoxes) p.assets.push_back(b.hitPicture);
+  return p;
+}
+
+const bool registered =
+    app::registerScene("dhisumdhisum", [] { return std::make_unique<DhisumDhisum>(); }, pictures());
 
 }  // namespace

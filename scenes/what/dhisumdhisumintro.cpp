@@ -20,6 +20,7 @@ app::IntroCardSpec dhisumIntroCard() {
 }
 
 const bool registered =
-    app::registerScene("dhisumdhisumintro", [] { return std::make_unique<app::IntroCard>(dhisumIntroCard()); });
+    app::registerScene("dhisumdhisumintro", [] { return std::make_unique<app::IntroCard>(dhisumIntroCard()); },
+                       app::ScenePictures{{"background.jpg", "dhisum_title.png"}, {}});
 
 }  // namespace

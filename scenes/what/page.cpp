@@ -5,10 +5,18 @@
 
 namespace what {
 
-std::string childSheet(int page, int step) {
-  std::string name = "what_p" + std::to_string(page) + "_" + app::data.charName;
+std::string childSheet(int page, int step) { return childSheet(app::data, page, step); }
+
+std::string childSheet(const app::Data& settings, int page, int step) {
+  std::string name = "what_p" + std::to_string(page) + "_" + settings.charName;
   if (step > 0) name += std::to_string(step);
   return name;
+}
+
+app::ScenePictures pagePictures(std::vector<std::string> sheets, PageHome home) {
+  app::ScenePictures p{{"background.jpg"}, std::move(sheets)};
+  if (home == PageHome::still) p.assets.push_back("homebtn.png");
+  return p;
 }
 
 void StoryPage::build(eng::Group) {

@@ -18,8 +18,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/data.h"
+#include "app/scene.h"
 #include "engine/engine.h"
 #include "scenes/pages.h"
 
@@ -38,6 +40,13 @@ using pages::Start;
 // The name of a sheet that follows the chosen child: "what_p" + page + "_" + charName, and the step
 // number when the page has more than one child sprite (step 0: none).
 std::string childSheet(int page, int step = 0);
+// The same for the child of a settings record.
+std::string childSheet(const app::Data& settings, int page, int step = 0);
+
+// What a story page's build shows: the background, the still home button (unless the page has
+// the animated one) and the sheets the page builds.
+enum class PageHome { still, animated };
+app::ScenePictures pagePictures(std::vector<std::string> sheets, PageHome home = PageHome::still);
 
 class StoryPage : public pages::Page {
  protected:

@@ -83,9 +83,13 @@ class Select : public app::SceneBase {
     burst.onEnded([this] { leave("whatStart"); });
 
     app::scaledPicture(contentGroup, tapped.name() + "02.png").setPosition(tapped.x(), tapped.y());
+    // The opening page is decided: it is readied while the burst plays.
+    app::prefetchScene("whatStart");
   }
 };
 
-const bool registered = app::registerScene("select", [] { return std::make_unique<Select>(); });
+const bool registered =
+    app::registerScene("select", [] { return std::make_unique<Select>(); },
+                       app::ScenePictures{{"background.jpg", "select_boy01.png", "select_girl01.png"}, {}});
 
 }  // namespace

@@ -35,6 +35,8 @@ class WhatFive : public what::StoryPage {
   }
 };
 
-const bool registered = app::registerScene("whatFive", [] { return std::make_unique<WhatFive>(); });
+const bool registered = app::registerScene(
+    "whatFive", [] { return std::make_unique<WhatFive>(); },
+    [](const app::Data& d) { return what::pagePictures({what::childSheet(d, 5, 1), what::childSheet(d, 5, 2)}); });
 
 }  // namespace

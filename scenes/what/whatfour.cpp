@@ -31,6 +31,10 @@ class WhatFour : public what::StoryPage {
   }
 };
 
-const bool registered = app::registerScene("whatFour", [] { return std::make_unique<WhatFour>(); });
+const bool registered = app::registerScene(
+    "whatFour", [] { return std::make_unique<WhatFour>(); },
+    [](const app::Data& d) {
+      return what::pagePictures({"what_p4_m1", what::childSheet(d, 4, 1), what::childSheet(d, 4, 2)});
+    });
 
 }  // namespace

@@ -56,6 +56,10 @@ class WhatOne : public what::StoryPage {
   }
 };
 
-const bool registered = app::registerScene("whatOne", [] { return std::make_unique<WhatOne>(); });
+const bool registered = app::registerScene(
+    "whatOne", [] { return std::make_unique<WhatOne>(); }, [](const app::Data& d) {
+      return what::pagePictures({"what_p1_bfly", what::childSheet(d, 1, 1), what::childSheet(d, 1, 2), "what_p1_mone",
+                                 "what_p1_mtwo", "what_p1_mthree", "what_p1_mfour", "what_start_pemko"});
+    });
 
 }  // namespace

@@ -33,6 +33,8 @@ class WhatSeven : public what::StoryPage {
   eng::Sprite child_;
 };
 
-const bool registered = app::registerScene("whatSeven", [] { return std::make_unique<WhatSeven>(); });
+const bool registered = app::registerScene(
+    "whatSeven", [] { return std::make_unique<WhatSeven>(); },
+    [](const app::Data& d) { return what::pagePictures({what::childSheet(d, 7)}, what::PageHome::animated); });
 
 }  // namespace

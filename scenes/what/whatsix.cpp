@@ -28,6 +28,7 @@ class WhatSix : public what::StoryPage {
   }
 };
 
-const bool registered = app::registerScene("whatSix", [] { return std::make_unique<WhatSix>(); });
+const bool registered =
+    app::registerScene("whatSix", [] { return std::make_unique<WhatSix>(); }, what::pagePictures({}));
 
 }  // namespace

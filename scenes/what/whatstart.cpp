@@ -36,6 +36,9 @@ class WhatStart : public what::StoryPage {
   }
 };
 
-const bool registered = app::registerScene("whatStart", [] { return std::make_unique<WhatStart>(); });
+const bool registered = app::registerScene(
+    "whatStart", [] { return std::make_unique<WhatStart>(); },
+    what::pagePictures(
+        {"what_start_man01", "what_start_man02", "what_start_pemko", "what_start_text", "what_start_pop"}));
 
 }  // namespace

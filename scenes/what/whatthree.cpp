@@ -36,6 +36,10 @@ class WhatThree : public what::StoryPage {
   }
 };
 
-const bool registered = app::registerScene("whatThree", [] { return std::make_unique<WhatThree>(); });
+const bool registered = app::registerScene(
+    "whatThree", [] { return std::make_unique<WhatThree>(); }, [](const app::Data& d) {
+      return what::pagePictures({"what_p3_m1", "what_p3_m2", "what_p3_m3", what::childSheet(d, 3, 1),
+                                 what::childSheet(d, 3, 2), what::childSheet(d, 3, 3)});
+    });
 
 }  // namespace

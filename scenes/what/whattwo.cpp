@@ -32,6 +32,8 @@ class WhatTwo : public what::StoryPage {
   void gTwoListener() { advanceStep(1000, "whatThree"); }
 };
 
-const bool registered = app::registerScene("whatTwo", [] { return std::make_unique<WhatTwo>(); });
+const bool registered = app::registerScene(
+    "whatTwo", [] { return std::make_unique<WhatTwo>(); },
+    [](const app::Data& d) { return what::pagePictures({what::childSheet(d, 2), "what_p2_m1", "what_p2_m2"}); });
 
 }  // namespace

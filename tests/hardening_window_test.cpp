@@ -1,0 +1,221 @@
+// Hostile conditions of a windowed run: pictures that fail to decode on the decoder's workers, and
+// a display that goes away while the window is up.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "engine/decoder.h"
+#include "harness.h"
+
+// Last: Xlib's macros (Bool, Status, None, ...) stay out of the headers above.
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+}  // namespace
+
+// Pictures that fail inside the image library, decoded on the workers (nothing here decodes on
+// the calling thread): each result says why, and the workers' SDL state (the error text each
+// failure leaves) goes with them. In the sanitizer build the leak check at the end of this test's
+// process sees whatever a worker left.
+TEST(HostileWorkers, PicturesThatFailToDecodeLeaveNothingOfTheWorkersBehind) {
+  test::TempDir res;
+  const std::string png = "\x89PNG\r\n\x1a\n";
+  const std::string header = be32(13) + "IHDR" + be32(16) + be32(16) + std::string("\x08\x06\x00\x00\x00", 5) + be32(0);
+  struct Case {
+    const char* name;
+    std::string bytes;  // nullptr-like: "-" for no file at all
+  };
+  const Case cases[] = {
+      {"missing.png", "-"},
+      {"empty.png", ""},
+      {"signature.png", png},
+      {"nopixels.png", png + header + be32(0) + "IEND" + be32(0xAE426082)},
+      {"truncated.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11)},
+      {"text.jpg", "not a picture at all"},
+  };
+  std::set<std::string> waiting;
+  {
+    eng::PictureDecoder decoder(res.path(), 3);
+    for (const auto& c : cases) {
+      if (c.bytes != "-") test::writeFile(res.path() + "/" + c.name, c.bytes);
+      decoder.request(c.name);
+      waiting.insert(c.name);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!waiting.empty() && std::chrono::steady_clock::now() < deadline) {
+      decoder.waitForAny(100);
+      for (auto& r : decoder.finished()) {
+        EXPECT_EQ(r.surface, nullptr) << r.path;
+        if (r.surface) SDL_FreeSurface(r.surface);
+        EXPECT_FALSE(r.error.empty()) << r.path;
+        waiting.erase(r.path);
+      }
+    }
+  }
+  EXPECT_TRUE(waiting.empty()) << waiting.size() << " pictures never came back";
+}
+
+namespace {
+
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// An X server of its own (Xvfb, on the first free display), stopped when it goes.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display's number once it takes connections.
+    char buf[16];
+    ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    close(fds[0]);
+    if (n > 0) {
+      buf[n] = '\0';
+      name_ = ":" + std::to_string(std::atoi(buf));
+    }
+  }
+  ~VirtualDisplay() { stop(); }
+  // Ends the server, as when a desktop session ends; every client's connection breaks.
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& name() const { return name_; }  // "" when the server did not start
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// Breaks the connection of the client whose top-level window has this title, as a desktop's
+// "force quit" does (XKillClient). Xlib is reached at run time, as the program reaches it. False
+// when no such window is shown.
+bool killClientOf(const std::string& display, const std::string& title) {
+  void* lib = dlopen("libX11.so.6", RTLD_NOW);
+  if (!lib) return false;
+  auto sym = [lib](const char* name) { return dlsym(lib, name); };
+  auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(sym("XOpenDisplay"));
+  auto rootWindow = reinterpret_cast<decltype(&XDefaultRootWindow)>(sym("XDefaultRootWindow"));
+  auto queryTree = reinterpret_cast<decltype(&XQueryTree)>(sym("XQueryTree"));
+  auto fetchName = reinterpret_cast<decltype(&XFetchName)>(sym("XFetchName"));
+  auto xfree = reinterpret_cast<decltype(&XFree)>(sym("XFree"));
+  auto killClient = reinterpret_cast<decltype(&XKillClient)>(sym("XKillClient"));
+  auto sync = reinterpret_cast<decltype(&XSync)>(sym("XSync"));
+  auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(sym("XCloseDisplay"));
+  if (!openDisplay || !rootWindow || !queryTree || !fetchName || !xfree || !killClient || !sync || !closeDisplay)
+    return false;
+  Display* d = openDisplay(display.c_str());
+  if (!d) return false;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool killed = false;
+  if (queryTree(d, rootWindow(d), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      char* name = nullptr;
+      if (fetchName(d, children[i], &name) && name) {
+        if (title == name) {
+          killClient(d, children[i]);
+          killed = true;
+        }
+        xfree(name);
+      }
+    }
+    if (children) xfree(children);
+  }
+  sync(d, False);
+  closeDisplay(d);
+  return killed;  // the library stays loaded: what it keeps for the process stays reachable
+}
+
+}  // namespace
+
+// The display of a windowed run goes away: the server ends, or the desktop breaks the program's
+// connection. The program says so once in a message of its own, shuts down and exits 1 (not from
+// inside Xlib, with Xlib's message); in the sanitizer build nothing leaks on the way (leaks wholly
+// inside system libraries are suppressed by name, scripts/lsan.supp).
+TEST(HostileDisplay, ALostDisplayEndsTheRunWithOneMessageAndACleanShutdown) {
+  if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no X server to lose";
+  struct Case {
+    const char* what;
+    std::function<bool(VirtualDisplay&)> lose;
+  };
+  const Case cases[] = {
+      {"the server ends", [](VirtualDisplay& x) { return x.stop(), true; }},
+      {"the client is killed", [](VirtualDisplay& x) { return killClientOf(x.name(), "picturebook"); }},
+  };
+  for (const auto& c : cases) {
+    VirtualDisplay x;
+    ASSERT_FALSE(x.name().empty()) << c.what << ": Xvfb did not start";
+    test::TempDir docs;
+    const std::string tracePath = docs.path() + "/trace.txt";
+    const std::string outPath = docs.path() + "/out.txt";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      setenv("DISPLAY", x.name().c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("LSAN_OPTIONS", "suppressions=" PB_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+      execl(PB_PROGRAM, PB_PROGRAM, "--resources", test::resourcesDir().c_str(), "--documents",
+            (docs.path() + "/docs").c_str(), "--trace", tracePath.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once the first-start copy has run, the window is up and its loop turning.
+    for (int i = 0; i < 20000 && test::readFile(tracePath).find("file write findMeGame.json") == std::string::npos; ++i)
+      usleep(1000);
+    EXPECT_TRUE(c.lose(x)) << c.what;
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 20000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(1000);
+    if (done == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << c.what << ": the program did not end";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": status " << status;
+    EXPECT_EQ(test::readFile(outPath), "picturebook: the connection to the display was lost; quitting\n") << c.what;
+    const std::string trace = test::readFile(tracePath);
+    EXPECT_NE(trace.find("file write findMeGame.json\n"), std::string::npos) << c.what;
+    EXPECT_EQ(trace.back(), '\n') << c.what;
+  }
+}
