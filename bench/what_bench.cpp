@@ -250,8 +250,9 @@ BENCHMARK(WhatSevenCaptureInAWindow)->Unit(benchmark::kMillisecond);
 
 // The Do section's save as its tap does it, in a window on the iPad screen, of the last story page
 // (the heaviest page to draw): a capture of the content area copied to the photo library, then
-// written as "photo.png". Wall time, as the tap waits for the files to be written too; the CPU
-// time beside it. The photo library goes into a home folder of the benchmark's own.
+// written as "photo.png". The iteration time is the tap's work on the main thread (wall time);
+// `written_after_ms` is how long the saving thread then took to encode and write the files. The
+// photo library goes into a home folder of the benchmark's own.
 void SaveInAWindow(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -272,23 +273,25 @@ void SaveInAWindow(benchmark::State& state) {
       e.start([] { app::switchToScene("whatSeven"); });
       e.advance(8000);  // every pop layer is drawn by now, in real time
       using Clock = std::chrono::steady_clock;
-      double captureSeconds = 0, cpuSeconds = 0;
+      double cpuSeconds = 0, writtenSeconds = 0;
       bool saved = true;
       for (auto _ : state) {
         const double cpu0 = bench::threadCpuSeconds();
         const auto t0 = Clock::now();
         eng::Image shot = e.capture({0, 0, 1024, 768}, true);
-        const auto t1 = Clock::now();
         saved = e.savePng(shot, "photo.png") && saved;
-        const auto t2 = Clock::now();
+        const auto t1 = Clock::now();
         cpuSeconds += bench::threadCpuSeconds() - cpu0;
-        captureSeconds += std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        e.finishSaving();
+        writtenSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        saved = saved && e.trace().errors() == 0 && !e.trace().lines().empty() &&
+                e.trace().lines().back().text == "file write photo.png";
         e.trace().clear();
       }
       const double n = double(state.iterations());
-      state.counters["capture_to_library_ms"] = captureSeconds / n * 1000;
-      state.counters["save_cpu_ms"] = cpuSeconds / n * 1000;
+      state.counters["tap_cpu_ms"] = cpuSeconds / n * 1000;
+      state.counters["written_after_ms"] = writtenSeconds / n * 1000;
       state.counters["saved"] = saved;
       e.closeWindow();
     }

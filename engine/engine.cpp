@@ -102,6 +102,7 @@ Engine::Engine(EngineOptions options)
                                           [this](const std::string& e) { error(e); }});
 
   photos_ = makeFolderPhotoLibrary(options_.headless ? options_.documents + "/photo-library" : desktopPhotoFolder());
+  saver_ = std::make_unique<PngSaver>(*photos_, files_);
   ServiceHost host{loop_, *display_,
                    [this] {
                      return Rect{(stage_.W - stage_.BW) / 2, (stage_.H - stage_.BH) / 2, stage_.BW, stage_.BH};
@@ -125,6 +126,8 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
   closeWindow();
+  saving_.reset();
+  saver_.reset();
   decoder_.reset();
   physics_.reset();
   scenes_.reset();
@@ -311,53 +314,57 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   return image;
 }
 
-const std::vector<std::uint8_t>& Engine::pngOf(const Image& image, std::string& why) {
-  // Pictures in memory never change and their serials are never reused.
-  if (image.inMemory() && image.serial() == lastPng_.serial) return lastPng_.bytes;
-  lastPng_ = EncodedPng{};
-  Image pixels = images_->withPixels(image);
-  if (pixels.empty()) {
-    why = "the picture has no pixels";
-    return lastPng_.bytes;
+bool Engine::tellSave(const Save& s) {
+  if (s.name.empty()) {
+    if (!s.encoded)
+      error("cannot add the picture to the photo library: " + s.why);
+    else if (!s.ok)
+      console("cannot add the picture to the photo library: " + s.why);
+    else
+      trace_.add(now(), "photo-library add " + s.added);
+  } else if (!s.encoded) {
+    error("cannot write " + s.name + ": " + s.why);
+  } else if (!s.ok) {
+    // Not an error of the app: a full or read-only disk. The caller goes on. A failed write
+    // leaves the file as it was.
+    console("cannot write " + s.name + " in the documents directory; " +
+            (files_.canOpen(s.name, Dir::Documents) ? "the earlier file keeps its old content" : "nothing was written"));
+  } else {
+    files_.tellWritten(s.name);
   }
-  lastPng_.bytes = encodePng(pixels.width(), pixels.height(), pixels.rgba());
-  if (lastPng_.bytes.empty())
-    why = "PNG encoding failed";
-  else if (image.inMemory())
-    lastPng_.serial = image.serial();
-  return lastPng_.bytes;
+  return s.encoded && s.ok;
+}
+
+bool Engine::save(Save s) {
+  s.image = images_->withPixels(s.image);  // a packaged picture is decoded here
+  if (!window_) {
+    saver_->save(s);
+    return tellSave(s);
+  }
+  // Even a picture without pixels goes to the saving thread, so that every save's lines are told
+  // in the order the saves were asked for.
+  const bool hasPixels = !s.image.empty();
+  if (!saving_) saving_ = std::make_unique<SavingThread>(*photos_, files_);
+  saving_->add(std::move(s));
+  return hasPixels;
+}
+
+void Engine::tellSaves(bool wait) {
+  if (!saving_) return;
+  for (const Save& s : saving_->done(wait)) tellSave(s);
 }
 
 bool Engine::savePng(const Image& image, const std::string& name) {
-  std::string why;
-  const std::vector<std::uint8_t>& png = pngOf(image, why);
-  if (png.empty()) {
-    error("cannot write " + name + ": " + why);
-    return false;
-  }
-  if (!files_.writeBytes(name, png.data(), png.size())) {
-    // Not an error of the app: a full or read-only disk. The caller goes on. A failed write
-    // leaves the file as it was.
-    console("cannot write " + name + " in the documents directory; " +
-            (files_.canOpen(name, Dir::Documents) ? "the earlier file keeps its old content" : "nothing was written"));
-    return false;
-  }
-  return true;
+  Save s;
+  s.image = image;
+  s.name = name;
+  return save(std::move(s));
 }
 
 bool Engine::addToPhotoLibrary(const Image& image) {
-  std::string name, why;
-  const std::vector<std::uint8_t>& png = pngOf(image, why);
-  if (png.empty()) {
-    error("cannot add the picture to the photo library: " + why);
-    return false;
-  }
-  if (!photos_->add(png, name, why)) {
-    console("cannot add the picture to the photo library: " + why);
-    return false;
-  }
-  trace_.add(now(), "photo-library add " + name);
-  return true;
+  Save s;
+  s.image = image;
+  return save(std::move(s));
 }
 
 std::vector<std::string> Engine::probe(float x, float y) {

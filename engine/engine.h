@@ -25,6 +25,7 @@
 #include "physics.h"
 #include "photos.h"
 #include "random.h"
+#include "saving.h"
 #include "scenes.h"
 #include "scroll.h"
 #include "services.h"
@@ -103,10 +104,16 @@ class Engine {
   Image capture(Rect area, bool toPhotoLibrary = false);
   // Writes an image as the PNG file `name` in the documents directory, replacing an earlier one
   // only once the new one is complete. On failure the old file stays, an error line says why and
-  // false comes back.
+  // false comes back. While a window is open the picture is encoded and written on the saving
+  // thread, one save at a time in the order asked: true comes back once it is on its way (false
+  // for a picture without pixels), and its lines (the write, or why it failed) are told at a later
+  // turn, in the order of the saves. Closing the window waits for every save on its way.
   bool savePng(const Image& image, const std::string& name);
-  // Adds an image to the photo library as a new PNG; false (with an error line) on failure.
+  // Adds an image to the photo library as a new PNG; false (with an error line) on failure. In a
+  // window, on the saving thread as savePng.
   bool addToPhotoLibrary(const Image& image);
+  // Waits for the pictures on their way to their files and tells what came of them.
+  void finishSaving() { tellSaves(true); }
   // The objects shown at a content point, topmost first, as the probe trace names them
   // ("pic:PATH", "sprite:SHEET#FRAME", "pic:memory", "rect", "text:TEXT", "scroll", ...).
   std::vector<std::string> probe(float x, float y);
@@ -212,15 +219,13 @@ class Engine {
   std::vector<std::string> liveSheetImages();
   // Has a picture file decoded ahead (windowed runs only).
   void prefetch(const std::string& path);
-  // The PNG file of an image (a file image decoded); empty with the reason in `why`. The file of
-  // the last picture in memory encoded is kept: a capture copied to the photo library and then
-  // saved is encoded once.
-  const std::vector<std::uint8_t>& pngOf(const Image& image, std::string& why);
-  struct EncodedPng {
-    std::uint64_t serial = 0;  // the picture in memory it is the file of; 0 for none
-    std::vector<std::uint8_t> bytes;
-  };
-  EncodedPng lastPng_;
+  // Saving pictures: now, or on the saving thread while a window is open (see `save`).
+  std::unique_ptr<PngSaver> saver_;
+  std::unique_ptr<SavingThread> saving_;
+  bool save(Save s);
+  bool tellSave(const Save& s);  // its lines; whether it went well
+  // Tells the saves the saving thread has done; with `wait`, once every one asked for is done.
+  void tellSaves(bool wait);
   struct Window;
   struct WindowDeleter {
     void operator()(Window* w) const;

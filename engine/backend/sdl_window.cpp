@@ -252,6 +252,7 @@ bool Engine::pictureAhead(const std::string& path) {
 
 void Engine::closeWindow() {
   if (!window_) return;
+  tellSaves(true);
   if (options_.frameLog)
     std::fprintf(stderr, "picturebook: decoded %zu pictures, %.1f MiB, in %.0f ms of decoding\n", images_->decodedCount(),
                  double(images_->decodedBytes()) / (1024.0 * 1024.0), images_->decodeMs());
@@ -371,6 +372,7 @@ void Engine::windowTurn(Ms until) {
     quit_ = true;
     return;
   }
+  tellSaves(false);
   // Input and the script's commands since the last wait.
   w.turn = Window::Turn{};
   w.painter->beginTurn(kMakingBudgetMs);
