@@ -1,9 +1,10 @@
 // The What story's last page drawn by the engine's painter against bare SDL calls drawing the same
-// textures, a capture of it in a window with its PNG encoding against the encoding alone, and the
-// memory a whole story run takes.
+// textures, a capture of it in a window with its PNG encoding against the encoding alone, a save of
+// it as the Do section's save tap does it, and the memory a whole story run takes.
 #include <benchmark/benchmark.h>
 #include <SDL.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "app/launch.h"
 #include "app/scene.h"
 #include "app/sheets.h"
+#include "bench_clock.h"
 #include "capture.h"
 #include "offscreen.h"
 #include "tablet.h"
@@ -245,5 +247,60 @@ void WhatSevenCaptureInAWindow(benchmark::State& state) {
   e.closeWindow();
 }
 BENCHMARK(WhatSevenCaptureInAWindow)->Unit(benchmark::kMillisecond);
+
+// The Do section's save as its tap does it, in a window on the iPad screen, of the last story page
+// (the heaviest page to draw): a capture of the content area copied to the photo library, then
+// written as "photo.png". The iteration time is the tap's work on the main thread (wall time);
+// `written_after_ms` is how long the saving thread then took to encode and write the files. The
+// photo library goes into a home folder of the benchmark's own.
+void SaveInAWindow(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("pb-bench-home-" + std::to_string(::getpid()));
+  const char* oldHome = std::getenv("HOME");
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keptHome = oldHome ? oldHome : "", keptConfig = oldConfig ? oldConfig : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  {
+    World w(false);
+    eng::Engine& e = w.e();
+    if (!e.openWindow()) {
+      state.SkipWithError("no window");
+    } else {
+      app::data.charName = "girl";
+      e.start([] { app::switchToScene("whatSeven"); });
+      e.advance(8000);  // every pop layer is drawn by now, in real time
+      using Clock = std::chrono::steady_clock;
+      double cpuSeconds = 0, writtenSeconds = 0;
+      bool saved = true;
+      for (auto _ : state) {
+        const double cpu0 = bench::threadCpuSeconds();
+        const auto t0 = Clock::now();
+        eng::Image shot = e.capture({0, 0, 1024, 768}, true);
+        saved = e.savePng(shot, "photo.png") && saved;
+        const auto t1 = Clock::now();
+        cpuSeconds += bench::threadCpuSeconds() - cpu0;
+        e.finishSaving();
+        writtenSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        saved = saved && e.trace().errors() == 0 && !e.trace().lines().empty() &&
+                e.trace().lines().back().text == "file write photo.png";
+        e.trace().clear();
+      }
+      const double n = double(state.iterations());
+      state.counters["tap_cpu_ms"] = cpuSeconds / n * 1000;
+      state.counters["written_after_ms"] = writtenSeconds / n * 1000;
+      state.counters["saved"] = saved;
+      e.closeWindow();
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  if (oldHome) setenv("HOME", keptHome.c_str(), 1); else unsetenv("HOME");
+  if (oldConfig) setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+}
+BENCHMARK(SaveInAWindow)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

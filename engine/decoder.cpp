@@ -12,10 +12,10 @@ namespace eng {
 
 namespace {
 
-// Pixels in the form the software renderer blits fastest onto a window: opaque pictures as
-// 32-bit RGB drawn without blending, others as ARGB. Palette pictures stay as they are.
-SDL_Surface* forDrawing(SDL_Surface* s, std::string& why) {
-  if (!s || s->format->BitsPerPixel < 24) return s;
+// The layout the software renderer blits fastest onto a window: opaque pictures as 32-bit RGB
+// drawn without blending, others as ARGB; 0 for palette pictures, which stay as they are.
+Uint32 drawingFormat(const SDL_Surface* s) {
+  if (s->format->BitsPerPixel < 24) return 0;
   bool opaque = !s->format->Amask;
   if (!opaque && s->format->BytesPerPixel == 4) {
     opaque = true;
@@ -29,12 +29,7 @@ SDL_Surface* forDrawing(SDL_Surface* s, std::string& why) {
         }
     }
   }
-  Uint32 want = opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
-  if (s->format->format == want) return s;
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, want, 0);
-  SDL_FreeSurface(s);
-  if (!c) why = SDL_GetError();
-  return c;
+  return opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
 }
 
 }  // namespace
@@ -131,7 +126,18 @@ PictureDecoder::Result PictureDecoder::decode(const std::string& path) const {
   Result r;
   r.path = path;
   auto t0 = std::chrono::steady_clock::now();
-  r.surface = forDrawing(Images::decodeFile(dir_, path, r.error), r.error);
+  r.surface = Images::decodeFile(dir_, path, r.error);
+  if (r.surface) r.format = drawingFormat(r.surface);
+  const std::size_t bytes = r.surface ? std::size_t(r.surface->w) * std::size_t(r.surface->h) * 4 : 0;
+  if (r.format && bytes >= kLargeBlockBytes && !SDL_HasColorKey(r.surface)) {
+    // A large picture is converted as its texture is filled, so that it is never held twice.
+    r.block = LargeBlock::ready(bytes);
+  } else if (r.format && r.surface->format->format != r.format) {
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(r.surface, r.format, 0);
+    SDL_FreeSurface(r.surface);
+    r.surface = converted;
+    if (!converted) r.error = SDL_GetError();
+  }
   r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   return r;
 }

@@ -9,9 +9,13 @@
 // Only decoding runs on the workers (SDL_image on separate files); whoever takes a result owns
 // its surface and does the rest (textures, error lines) on its own thread. Results are handed
 // out once; a file can be asked for again after its result was taken. One thread takes results.
+// A large picture comes as it was decoded, to be converted to the layout it is drawn in as its
+// texture is filled, and (with large blocks in use, memory.h) with a block made ready for its
+// texture's pixels.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "memory.h"
 
 struct SDL_Surface;
 
@@ -30,8 +36,13 @@ class PictureDecoder {
   struct Result {
     std::string path;              // resource path, as asked for
     SDL_Surface* surface = nullptr;  // the decoded pixels (the taker frees them); nullptr on failure
+    // The layout to draw them in (SDL_PIXELFORMAT_RGB888 for opaque pictures, ARGB8888 for the
+    // others, 0 for palette pictures, drawn as they are). A small picture comes in that layout;
+    // a large one in the layout it was decoded in, with a block made ready for its texture.
+    std::uint32_t format = 0;
     std::string error;             // why it failed
     double ms = 0;                 // time spent decoding
+    LargeBlock block;
   };
 
   PictureDecoder(std::string resourcesDir, int threads);

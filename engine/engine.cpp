@@ -35,7 +35,12 @@ Engine::Engine(EngineOptions options)
   images_ = std::make_unique<Images>(options_.resources);
   images_->setErrorSink([this](const std::string& e) { error(e); });
   // Headless runs decode nothing ahead: only screenshots and captures decode, when they draw.
-  if (!options_.headless) decoder_ = std::make_unique<PictureDecoder>(options_.resources, 3);
+  if (!options_.headless) {
+    // A window decodes and frees hundreds of MiB of pictures: their memory goes back to the
+    // system as they are freed, and textures are made in blocks made ready on the workers.
+    useLargeBlocks();
+    decoder_ = std::make_unique<PictureDecoder>(options_.resources, 3);
+  }
   fonts_ = std::make_unique<Fonts>();
 
   Display::Services services;
@@ -54,10 +59,12 @@ Engine::Engine(EngineOptions options)
     char buf[64];
     std::snprintf(buf, sizeof buf, "tap %g %g", double(x), double(y));
     trace_.add(now(), buf);
+    noteTapForFrameLog();
   });
   scenes_ = std::make_unique<SceneManager>(loop_, *display_);
   scenes_->setObserver([this](const std::string& ev, const std::string& name) {
     trace_.add(now(), "scene " + ev + " " + name);
+    if (ev == "show") noteShowForFrameLog(name);
     // A hidden scene's sounds go once it has cleaned up, unless the next scene loads them too;
     // so do its pictures' textures, at the window's next turn.
     if (ev == "hide") {
@@ -95,6 +102,7 @@ Engine::Engine(EngineOptions options)
                                           [this](const std::string& e) { error(e); }});
 
   photos_ = makeFolderPhotoLibrary(options_.headless ? options_.documents + "/photo-library" : desktopPhotoFolder());
+  saver_ = std::make_unique<PngSaver>(*photos_, files_);
   ServiceHost host{loop_, *display_,
                    [this] {
                      return Rect{(stage_.W - stage_.BW) / 2, (stage_.H - stage_.BH) / 2, stage_.BW, stage_.BH};
@@ -118,6 +126,8 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
   closeWindow();
+  saving_.reset();
+  saver_.reset();
   decoder_.reset();
   physics_.reset();
   scenes_.reset();
@@ -304,47 +314,57 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
   return image;
 }
 
-std::vector<std::uint8_t> Engine::pngOf(const Image& image, std::string& why) {
-  Image pixels = images_->withPixels(image);
-  if (pixels.empty()) {
-    why = "the picture has no pixels";
-    return {};
+bool Engine::tellSave(const Save& s) {
+  if (s.name.empty()) {
+    if (!s.encoded)
+      error("cannot add the picture to the photo library: " + s.why);
+    else if (!s.ok)
+      console("cannot add the picture to the photo library: " + s.why);
+    else
+      trace_.add(now(), "photo-library add " + s.added);
+  } else if (!s.encoded) {
+    error("cannot write " + s.name + ": " + s.why);
+  } else if (!s.ok) {
+    // Not an error of the app: a full or read-only disk. The caller goes on. A failed write
+    // leaves the file as it was.
+    console("cannot write " + s.name + " in the documents directory; " +
+            (files_.canOpen(s.name, Dir::Documents) ? "the earlier file keeps its old content" : "nothing was written"));
+  } else {
+    files_.tellWritten(s.name);
   }
-  std::vector<std::uint8_t> png = encodePng(pixels.width(), pixels.height(), pixels.rgba());
-  if (png.empty()) why = "PNG encoding failed";
-  return png;
+  return s.encoded && s.ok;
+}
+
+bool Engine::save(Save s) {
+  s.image = images_->withPixels(s.image);  // a packaged picture is decoded here
+  if (!window_) {
+    saver_->save(s);
+    return tellSave(s);
+  }
+  // Even a picture without pixels goes to the saving thread, so that every save's lines are told
+  // in the order the saves were asked for.
+  const bool hasPixels = !s.image.empty();
+  if (!saving_) saving_ = std::make_unique<SavingThread>(*photos_, files_);
+  saving_->add(std::move(s));
+  return hasPixels;
+}
+
+void Engine::tellSaves(bool wait) {
+  if (!saving_) return;
+  for (const Save& s : saving_->done(wait)) tellSave(s);
 }
 
 bool Engine::savePng(const Image& image, const std::string& name) {
-  std::string why;
-  std::vector<std::uint8_t> png = pngOf(image, why);
-  if (png.empty()) {
-    error("cannot write " + name + ": " + why);
-    return false;
-  }
-  if (!files_.writeBytes(name, png.data(), png.size())) {
-    // Not an error of the app: a full or read-only disk. The caller goes on. A failed write
-    // leaves the file as it was.
-    console("cannot write " + name + " in the documents directory; " +
-            (files_.canOpen(name, Dir::Documents) ? "the earlier file keeps its old content" : "nothing was written"));
-    return false;
-  }
-  return true;
+  Save s;
+  s.image = image;
+  s.name = name;
+  return save(std::move(s));
 }
 
 bool Engine::addToPhotoLibrary(const Image& image) {
-  std::string name, why;
-  std::vector<std::uint8_t> png = pngOf(image, why);
-  if (png.empty()) {
-    error("cannot add the picture to the photo library: " + why);
-    return false;
-  }
-  if (!photos_->add(png, name, why)) {
-    console("cannot add the picture to the photo library: " + why);
-    return false;
-  }
-  trace_.add(now(), "photo-library add " + name);
-  return true;
+  Save s;
+  s.image = image;
+  return save(std::move(s));
 }
 
 std::vector<std::string> Engine::probe(float x, float y) {

@@ -25,6 +25,7 @@
 #include "physics.h"
 #include "photos.h"
 #include "random.h"
+#include "saving.h"
 #include "scenes.h"
 #include "scroll.h"
 #include "services.h"
@@ -46,8 +47,8 @@ struct EngineOptions {
   bool headless = true;
   ServiceOptions services;  // the headless services' answers
   std::FILE* traceSink = nullptr;  // trace lines are printed here as they happen
-  // Windowed: one line a presented frame, "TIME_MS WORK_MS HELD_MS" (HELD_MS: how long the frame
-  // waited for the pictures it shows while the last frame stayed on screen).
+  // Windowed: one line a loop turn that presented a frame or worked more than 2 ms (see README,
+  // `--frame-log`).
   std::FILE* frameLog = nullptr;
 };
 
@@ -103,10 +104,16 @@ class Engine {
   Image capture(Rect area, bool toPhotoLibrary = false);
   // Writes an image as the PNG file `name` in the documents directory, replacing an earlier one
   // only once the new one is complete. On failure the old file stays, an error line says why and
-  // false comes back.
+  // false comes back. While a window is open the picture is encoded and written on the saving
+  // thread, one save at a time in the order asked: true comes back once it is on its way (false
+  // for a picture without pixels), and its lines (the write, or why it failed) are told at a later
+  // turn, in the order of the saves. Closing the window waits for every save on its way.
   bool savePng(const Image& image, const std::string& name);
-  // Adds an image to the photo library as a new PNG; false (with an error line) on failure.
+  // Adds an image to the photo library as a new PNG; false (with an error line) on failure. In a
+  // window, on the saving thread as savePng.
   bool addToPhotoLibrary(const Image& image);
+  // Waits for the pictures on their way to their files and tells what came of them.
+  void finishSaving() { tellSaves(true); }
   // The objects shown at a content point, topmost first, as the probe trace names them
   // ("pic:PATH", "sprite:SHEET#FRAME", "pic:memory", "rect", "text:TEXT", "scroll", ...).
   std::vector<std::string> probe(float x, float y);
@@ -212,8 +219,13 @@ class Engine {
   std::vector<std::string> liveSheetImages();
   // Has a picture file decoded ahead (windowed runs only).
   void prefetch(const std::string& path);
-  // The PNG file of an image (a file image decoded); empty with the reason in `why`.
-  std::vector<std::uint8_t> pngOf(const Image& image, std::string& why);
+  // Saving pictures: now, or on the saving thread while a window is open (see `save`).
+  std::unique_ptr<PngSaver> saver_;
+  std::unique_ptr<SavingThread> saving_;
+  bool save(Save s);
+  bool tellSave(const Save& s);  // its lines; whether it went well
+  // Tells the saves the saving thread has done; with `wait`, once every one asked for is done.
+  void tellSaves(bool wait);
   struct Window;
   struct WindowDeleter {
     void operator()(Window* w) const;
@@ -224,6 +236,11 @@ class Engine {
   // One turn of the window: input, sound reports, the clock moved to real time (never past
   // `until`), a frame drawn if the picture changed, then a wait for the next frame or input.
   void windowTurn(Ms until);
+  // The frame log: a turn's line (its work ended at the performance counter `end`), and the taps
+  // and scene shows that the first frame of a scene is timed from.
+  void logTurn(std::uint64_t end);
+  void noteTapForFrameLog();
+  void noteShowForFrameLog(const std::string& name);
 };
 
 // Helpers for the app: the engine of the run.

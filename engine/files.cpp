@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -34,6 +37,41 @@ bool processRuns(long long pid) {
   if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
   return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
+
+// The paths being replaced by a thread of this process: the writers of one path share its
+// temporary name, so they take turns.
+class Replacing {
+ public:
+  explicit Replacing(const std::string& path) : path_(path) {
+    std::unique_lock<std::mutex> lock(mutex());
+    done().wait(lock, [&] { return paths().count(path_) == 0; });
+    paths().insert(path_);
+  }
+  ~Replacing() {
+    {
+      std::lock_guard<std::mutex> lock(mutex());
+      paths().erase(path_);
+    }
+    done().notify_all();
+  }
+  Replacing(const Replacing&) = delete;
+  Replacing& operator=(const Replacing&) = delete;
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::condition_variable& done() {
+    static std::condition_variable c;
+    return c;
+  }
+  static std::set<std::string>& paths() {
+    static std::set<std::string> p;
+    return p;
+  }
+  const std::string& path_;
+};
 
 }  // namespace
 
@@ -101,13 +139,17 @@ int Files::removeStaleTemporaries() {
 bool Files::write(const std::string& name, const std::string& text) { return writeBytes(name, text.data(), text.size()); }
 
 bool Files::writeBytes(const std::string& name, const void* data, std::size_t size) {
+  if (!writeBytesUntold(name, data, size)) return false;
+  tellWritten(name);
+  return true;
+}
+
+bool Files::writeBytesUntold(const std::string& name, const void* data, std::size_t size) const {
   std::string p = path(name, Dir::Documents);
   if (p.empty()) return false;
   std::error_code ec;
   fs::create_directories(fs::path(p).parent_path(), ec);
-  if (replaceFile(p, data, size) != 0) return false;
-  if (onWrite_) onWrite_(name);
-  return true;
+  return replaceFile(p, data, size) == 0;
 }
 
 int writeWholeFile(const std::string& path, const void* data, std::size_t size) {
@@ -129,6 +171,7 @@ int writeWholeFile(const std::string& path, const void* data, std::size_t size) 
 }
 
 int replaceFile(const std::string& path, const void* data, std::size_t size) {
+  const Replacing turn(path);
   const std::string tmp = path + kTemporaryMark + std::to_string(::getpid());
   int error = writeWholeFile(tmp, data, size);
   if (!error && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;

@@ -18,7 +18,8 @@ enum class Dir { Resources, Documents };
 int writeWholeFile(const std::string& path, const void* data, std::size_t size);
 // Replaces the file at any path with these bytes: they go to a temporary file beside it
 // (PATH.tmpPID) first, which is then renamed over it, so a failed write leaves the earlier file
-// whole and no temporary behind. Returns 0, or the errno value of the step that failed.
+// whole and no temporary behind. Returns 0, or the errno value of the step that failed. Threads
+// replacing the same path take turns.
 int replaceFile(const std::string& path, const void* data, std::size_t size);
 
 class Files {
@@ -40,6 +41,13 @@ class Files {
   // content. Returns false (and leaves the old file) on any failure.
   bool write(const std::string& name, const std::string& text);
   bool writeBytes(const std::string& name, const void* data, std::size_t size);
+  // writeBytes without telling the write observer: safe on any thread (it reads only the two
+  // directories, fixed when made). The thread that owns the observer tells it afterwards with
+  // `tellWritten`.
+  bool writeBytesUntold(const std::string& name, const void* data, std::size_t size) const;
+  void tellWritten(const std::string& name) {
+    if (onWrite_) onWrite_(name);
+  }
 
   // Removes what writes of earlier runs left behind when they were killed half-way: temporary
   // files (NAME.tmpPID) anywhere in the documents directory whose process no longer runs.

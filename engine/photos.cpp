@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 
 #include "files.h"
@@ -54,6 +55,8 @@ class FolderLibrary : public PhotoLibrary {
   const std::string& folder() const override { return folder_; }
 
   bool add(const std::vector<std::uint8_t>& png, std::string& name, std::string& why) override {
+    // Adds from two threads take turns: each gets a number of its own, in the order they come.
+    std::lock_guard<std::mutex> lock(adding_);
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) {
@@ -104,6 +107,7 @@ class FolderLibrary : public PhotoLibrary {
 
   std::string folder_;
   std::optional<std::uint64_t> next_;  // the number to try next, once the folder was looked through
+  std::mutex adding_;
 };
 
 // XDG_PICTURES_DIR from the user-dirs file: a quoted absolute path or one under "$HOME/".

@@ -21,7 +21,7 @@ class PhotoLibrary {
  public:
   virtual ~PhotoLibrary() = default;
   // Adds one PNG file. Returns false with a reason when it cannot be written; nothing earlier
-  // is touched either way.
+  // is touched either way. Safe to call from more than one thread.
   virtual bool add(const std::vector<std::uint8_t>& png, std::string& name, std::string& why) = 0;
   // The folder the pictures go to.
   virtual const std::string& folder() const = 0;

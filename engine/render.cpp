@@ -40,51 +40,156 @@ void dropUnshown(Map& textures, std::uint64_t since) {
 
 }  // namespace
 
+namespace {
+
+// Pictures whose textures take a large block or more are filled a band of rows at a time.
+constexpr std::size_t kWholeBytes = kLargeBlockBytes;
+// The rows a band fills: about this many bytes of texture.
+constexpr std::size_t kBandBytes = std::size_t(256) << 10;
+
+double msSince(Uint64 t0) {
+  return double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(SDL_GetPerformanceFrequency());
+}
+
+// The bytes of a 32-bit texture of a surface's size.
+std::size_t textureBytesOf(const SDL_Surface* s) { return std::size_t(s->w) * std::size_t(s->h) * 4; }
+
+}  // namespace
+
 Painter::~Painter() {
+  for (auto& [file, t] : files_)
+    if (t.rest) SDL_FreeSurface(t.rest);
   destroyAll(files_);
   destroyAll(memory_);
   destroyAll(texts_);
-  for (auto& [file, s] : incoming_) SDL_FreeSurface(s);
+  for (auto& [file, d] : incoming_)
+    if (d.surface) SDL_FreeSurface(d.surface);
 }
 
-Painter::Tex Painter::made(SDL_Surface* s) {
+Painter::Tex Painter::made(SDL_Surface* s, std::uint32_t format) {
   Tex t;
   // The decoded pixels are needed only to make the texture; they go at once.
   if (s) {
+    const Uint64 t0 = SDL_GetPerformanceCounter();
+    if (format && s->format->format != format) {
+      SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, format, 0);
+      if (converted) std::swap(s, converted);
+      SDL_FreeSurface(converted);
+    }
     t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format) || s->format->Amask != 0;
     t.texture = SDL_CreateTextureFromSurface(r_, s);
     t.width = s->w;
     t.height = s->h;
     SDL_FreeSurface(s);
+    making_ += msSince(t0);
   }
   return t;
 }
 
 template <typename Map, typename Key>
-Painter::Tex& Painter::add(Map& textures, const Key& key, SDL_Surface* s) {
-  Tex t = made(s);
+Painter::Tex& Painter::add(Map& textures, const Key& key, SDL_Surface* s, std::uint32_t format) {
+  Tex t = made(s, format);
   auto [it, added] = textures.emplace(key, t);
   if (!added && t.texture) SDL_DestroyTexture(t.texture);
   return it->second;
 }
 
-SDL_Surface* Painter::decodedSurface(const std::string& file) {
+bool Painter::roomToStart(const SDL_Surface* s) const {
+  // The first texture of a turn is always started; another only when the budget has room for it.
+  return !s || making_ == 0 || double(textureBytesOf(s)) / double(1 << 20) * startMsPerMiB_ < left();
+}
+
+Painter::Tex& Painter::start(const std::string& file, Decoded d) {
+  SDL_Surface* s = d.surface;
+  // Small pictures, palette ones, and those in a layout the renderer does not take, are made whole.
+  SDL_RendererInfo info{};
+  bool takesFormat = false;
+  if (s && d.format && textureBytesOf(s) >= kWholeBytes && SDL_GetRendererInfo(r_, &info) == 0)
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) takesFormat = takesFormat || info.texture_formats[i] == d.format;
+  if (!takesFormat) return add(files_, file, s, d.format);
+  const Uint64 t0 = SDL_GetPerformanceCounter();
+  Tex t;
+  t.hasAlpha = SDL_ISPIXELFORMAT_ALPHA(d.format);
+  {
+    // A software renderer's texture takes the block made ready for it.
+    LargeBlock::Offer offer(d.block);
+    t.texture = SDL_CreateTexture(r_, d.format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+  }
+  t.width = s->w;
+  t.height = s->h;
+  const double ms = msSince(t0);
+  making_ += ms;
+  startMsPerMiB_ = 0.7 * startMsPerMiB_ + 0.3 * ms / (double(textureBytesOf(s)) / double(1 << 20));
+  if (!t.texture) return add(files_, file, s, d.format);  // made whole, or reported missing as before
+  t.rest = s;
+  t.format = d.format;
+  filling_.push_back(file);
+  return files_.emplace(file, t).first->second;
+}
+
+bool Painter::fill(Tex& t, bool all) {
+  if (t.whole()) return true;
+  const Uint64 t0 = SDL_GetPerformanceCounter();
+  const int band = std::max(1, int(kBandBytes / (std::size_t(t.width) * 4)));
+  double bandMs = 0;  // what the last band took
+  bool ok = true;
+  while (ok && t.rowsDone < t.height && (all || msSince(t0) + bandMs < left())) {
+    const Uint64 b0 = SDL_GetPerformanceCounter();
+    // The rows are converted from the decoded layout straight into the texture.
+    SDL_Rect rows{0, t.rowsDone, t.width, std::min(band, t.height - t.rowsDone)};
+    void* pixels = nullptr;
+    int pitch = 0;
+    ok = SDL_LockTexture(t.texture, &rows, &pixels, &pitch) == 0;
+    if (ok) {
+      ok = SDL_ConvertPixels(rows.w, rows.h, t.rest->format->format,
+                             static_cast<const Uint8*>(t.rest->pixels) + std::size_t(t.rowsDone) * std::size_t(t.rest->pitch),
+                             t.rest->pitch, t.format, pixels, pitch) == 0;
+      SDL_UnlockTexture(t.texture);
+    }
+    t.rowsDone += rows.h;
+    bandMs = msSince(b0);
+  }
+  making_ += msSince(t0);
+  if (!ok) {
+    // A texture that cannot be filled is made whole instead.
+    SDL_DestroyTexture(t.texture);
+    const std::uint64_t lastTree = t.lastTree;
+    t = made(t.rest, t.format);
+    t.lastTree = lastTree;
+    return true;
+  }
+  if (t.rowsDone < t.height) {
+    // The decoded rows converted so far are not needed again.
+    discardPages(t.rest->pixels, std::size_t(t.rowsDone) * std::size_t(t.rest->pitch));
+    return false;
+  }
+  SDL_FreeSurface(t.rest);
+  t.rest = nullptr;
+  return true;
+}
+
+Painter::Decoded Painter::decoded(const std::string& file) {
   if (auto in = incoming_.find(file); in != incoming_.end()) {
-    SDL_Surface* s = in->second;
+    Decoded d = std::move(in->second);
     incoming_.erase(in);
     incomingOrder_.erase(std::find(incomingOrder_.begin(), incomingOrder_.end(), file));
-    return s;
+    return d;
   }
-  if (!decoder_ || images_.failed(file)) return images_.take(file);
+  if (!decoder_ || images_.failed(file)) return Decoded{images_.take(file), 0, {}};
   PictureDecoder::Result r = decoder_->wait(file);
-  return images_.decoded(file, r.surface, r.error, r.ms);
+  return Decoded{images_.decoded(file, r.surface, r.error, r.ms), r.format, std::move(r.block)};
 }
 
 const Painter::Tex& Painter::fileTexture(const std::string& path) {
   const std::string& file = images_.drawnFile(path);
   auto it = files_.find(file);
-  if (it != files_.end()) return it->second;
-  return add(files_, file, decodedSurface(file));
+  if (it != files_.end()) {
+    // Drawn before it is whole (a capture, or a frame that waited too long): the rest now.
+    fill(it->second, true);
+    return it->second;
+  }
+  Decoded d = decoded(file);
+  return add(files_, file, d.surface, d.format);
 }
 
 const Painter::Tex& Painter::texture(const Image& image) {
@@ -124,44 +229,67 @@ bool Painter::holds(const std::string& path) {
 void Painter::collect() {
   for (PictureDecoder::Result& r : decoder_->finished()) {
     SDL_Surface* s = images_.decoded(r.path, r.surface, r.error, r.ms);
-    if (files_.count(r.path) || !incoming_.emplace(r.path, s).second) {
+    if (files_.count(r.path) || incoming_.count(r.path)) {
       if (s) SDL_FreeSurface(s);
       continue;
     }
+    incoming_.emplace(r.path, Decoded{s, r.format, std::move(r.block)});
     incomingOrder_.push_back(r.path);
   }
 }
 
-void Painter::upload(double budgetMs, bool atLeastOne) {
-  if (!decoder_) return;
-  collect();
-  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
-  std::size_t done = 0;
-  while (done < incomingOrder_.size() &&
-         ((atLeastOne && done == 0) || double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq) < budgetMs)) {
-    const std::string& file = incomingOrder_[done++];
-    add(files_, file, incoming_[file]);
-    incoming_.erase(file);
-  }
-  incomingOrder_.erase(incomingOrder_.begin(), incomingOrder_.begin() + std::ptrdiff_t(done));
+void Painter::beginTurn(double budgetMs) {
+  budget_ = budgetMs;
+  making_ = 0;
 }
 
-bool Painter::prepare(const Display& display, double budgetMs) {
+void Painter::upload(double budgetMs) {
+  if (!decoder_) return;
+  collect();
+  // Within what is left of the turn's budget, and of this call's.
+  const double until = std::min(budget_, making_ + budgetMs);
+  const double saved = budget_;
+  budget_ = until;
+  // Textures being filled come first, then new ones in the order their pictures came in.
+  std::size_t filled = 0;
+  while (filled < filling_.size() && left() > 0) {
+    auto it = files_.find(filling_[filled]);
+    if (it != files_.end() && !fill(it->second)) break;
+    ++filled;
+  }
+  filling_.erase(filling_.begin(), filling_.begin() + std::ptrdiff_t(filled));
+  std::size_t started = 0;
+  while (filling_.empty() && started < incomingOrder_.size() && left() > 0 &&
+         roomToStart(incoming_[incomingOrder_[started]].surface)) {
+    const std::string file = incomingOrder_[started++];
+    Decoded d = std::move(incoming_[file]);
+    incoming_.erase(file);
+    Tex& t = start(file, std::move(d));
+    if (!t.whole() && fill(t)) filling_.pop_back();
+  }
+  incomingOrder_.erase(incomingOrder_.begin(), incomingOrder_.begin() + std::ptrdiff_t(started));
+  budget_ = saved;
+}
+
+bool Painter::prepare(const Display& display) {
   if (!decoder_) return true;
   collect();
-  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
-  auto spent = [&] { return double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq); };
-  bool ready = true, madeOne = false;
+  bool ready = true;
   Ms now = display.now();
   auto need = [&](const std::string& path) {
     const std::string& file = images_.drawnFile(path);
-    if (files_.count(file) || images_.failed(file)) return;
-    if (incoming_.count(file) && (!madeOne || spent() < budgetMs)) {
-      add(files_, file, decodedSurface(file));
-      madeOne = true;
+    if (auto it = files_.find(file); it != files_.end()) {
+      if (!it->second.whole() && (left() <= 0 || !fill(it->second))) ready = false;
       return;
     }
-    if (!incoming_.count(file)) {
+    if (images_.failed(file)) return;
+    if (incoming_.count(file)) {
+      if (left() > 0 && roomToStart(incoming_[file].surface)) {
+        Tex& t = start(file, decoded(file));
+        if (!t.whole() && !fill(t)) ready = false;
+        return;
+      }
+    } else {
       decoder_->request(file);
       decoder_->hurry(file);
     }
@@ -174,8 +302,14 @@ bool Painter::prepare(const Display& display, double budgetMs) {
       if (f && !f->blank()) need(n.sprite.sheet->image);
     }
   });
-  // A turn that made textures past its budget leaves the drawing to the next one.
-  return ready && spent() < budgetMs;
+  filling_.erase(std::remove_if(filling_.begin(), filling_.end(),
+                                [&](const std::string& f) {
+                                  auto it = files_.find(f);
+                                  return it == files_.end() || it->second.whole();
+                                }),
+                 filling_.end());
+  // A turn that spent its budget making textures leaves the drawing to the next one.
+  return ready && left() > 0;
 }
 
 void Painter::keepOnly(const Display& display, const std::vector<std::string>& alsoUsed) {
@@ -198,17 +332,20 @@ void Painter::keepOnly(const Display& display, const std::vector<std::string>& a
         continue;
       }
       if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      if (it->second.rest) SDL_FreeSurface(it->second.rest);
       it = textures.erase(it);
     }
   };
   drop(files_, used);
   drop(memory_, usedInMemory);
+  filling_.erase(std::remove_if(filling_.begin(), filling_.end(), [&](const std::string& f) { return !files_.count(f); }),
+                 filling_.end());
   for (auto it = incomingOrder_.begin(); it != incomingOrder_.end();) {
     if (used.count(*it)) {
       ++it;
       continue;
     }
-    if (SDL_Surface* s = incoming_[*it]) SDL_FreeSurface(s);
+    if (SDL_Surface* s = incoming_[*it].surface) SDL_FreeSurface(s);
     incoming_.erase(*it);
     it = incomingOrder_.erase(it);
   }

@@ -12,6 +12,7 @@
 
 #include "device.h"
 #include "display.h"
+#include "memory.h"
 #include "types.h"
 
 struct SDL_Renderer;
@@ -30,7 +31,9 @@ class PictureDecoder;
 // however many objects show it, a picture in memory one of its own. Without a decoder a picture
 // is decoded when first drawn; with one, pictures are decoded ahead on its workers (`prefetch`),
 // their textures made between frames (`upload`) and a frame is drawn once what it shows is there
-// (`prepare`). Textures stay until `keepOnly` finds nothing using their picture any more.
+// (`prepare`). A large picture's texture is filled a band of rows at a time, over as many turns
+// as its size needs, and is drawn only once it is whole. Textures stay until `keepOnly` finds
+// nothing using their picture any more.
 class Painter {
  public:
   Painter(SDL_Renderer* renderer, Images& images, Fonts& fonts, PictureDecoder* decoder = nullptr)
@@ -54,19 +57,24 @@ class Painter {
   void prefetch(const std::string& path);
   // With a decoder: whether a picture file has its texture, is decoded, or is asked for.
   bool holds(const std::string& path);
-  // With a decoder: makes the textures of pictures decoded since, for about `budgetMs` of work
-  // (at least one when `atLeastOne`).
-  void upload(double budgetMs, bool atLeastOne);
-  // Makes the textures of what the tree shows now from what has been decoded, for about
-  // `budgetMs` of work (at least one), and moves what is still missing to the front of the
-  // decoder's queue. True when nothing shown lacks its texture and the work stayed within the
-  // budget (always without a decoder, where drawing decodes).
-  bool prepare(const Display& display, double budgetMs);
+  // Starts a loop turn in which making textures (`prepare` and `upload` together) may take about
+  // `budgetMs`.
+  void beginTurn(double budgetMs);
+  // Time spent making textures since the turn began, in ms.
+  double makingMs() const { return making_; }
+  // With a decoder: goes on making the textures of pictures decoded since, for at most
+  // `budgetMs` of what is left of the turn's budget.
+  void upload(double budgetMs);
+  // Makes the textures of what the tree shows now from what has been decoded, within the turn's
+  // budget, and moves what is still missing to the front of the decoder's queue. True when
+  // nothing shown lacks its whole texture and the budget is not spent (always without a decoder,
+  // where drawing decodes).
+  bool prepare(const Display& display);
   // Frees the texture of every picture that no object of the tree (shown or not) and none of
   // `alsoUsed` (resource paths) uses, and drops queued decodings of such pictures.
   void keepOnly(const Display& display, const std::vector<std::string>& alsoUsed);
 
-  // Bytes of the pictures' textures kept now.
+  // Bytes of the pictures' textures kept now (those being filled included).
   std::size_t textureBytes() const;
   // Bytes of the text lines' textures kept now.
   std::size_t textTextureBytes() const;
@@ -77,16 +85,38 @@ class Painter {
     bool hasAlpha = true;
     int width = 0, height = 0;
     std::uint64_t lastTree = 0;  // pictures in memory and texts: the last tree drawing that showed it
+    // A texture being filled: the decoded pixels, of which the rows from `rowsDone` on are still
+    // to be copied.
+    SDL_Surface* rest = nullptr;
+    std::uint32_t format = 0;  // the texture's layout
+    int rowsDone = 0;
+    bool whole() const { return !rest; }
   };
   const Tex& texture(const Image& image);
   const Tex& fileTexture(const std::string& path);
-  // A texture of the surface, which goes; an empty one for no surface.
-  Tex made(SDL_Surface* surface);
+  // A whole texture of the surface (converted to `format` first, unless that is 0), which goes;
+  // an empty one for no surface.
+  Tex made(SDL_Surface* surface, std::uint32_t format = 0);
   // Adds a texture of the surface under `key` unless one is there; gives the one kept.
   template <typename Map, typename Key>
-  Tex& add(Map& textures, const Key& key, SDL_Surface* surface);
-  // A decoded file's surface: one that came in, the decoder's (waited for), or decoded here.
-  SDL_Surface* decodedSurface(const std::string& file);
+  Tex& add(Map& textures, const Key& key, SDL_Surface* surface, std::uint32_t format = 0);
+  // A decoded file: its pixels, the layout they are drawn in and, for a large one, the block made
+  // ready for its texture (see PictureDecoder::Result).
+  struct Decoded {
+    SDL_Surface* surface = nullptr;
+    std::uint32_t format = 0;
+    LargeBlock block;
+  };
+  // Starts the texture of a decoded file: whole when it is small, else empty and to be filled.
+  Tex& start(const std::string& file, Decoded decoded);
+  // Copies bands of a texture's rows while the turn's budget lasts (all of them when `all`);
+  // true once it is whole.
+  bool fill(Tex& t, bool all = false);
+  // Whether the turn's budget has room for starting a texture of that surface.
+  bool roomToStart(const SDL_Surface* surface) const;
+  double left() const { return budget_ - making_; }
+  // A decoded file: one that came in, the decoder's (waited for), or decoded here.
+  Decoded decoded(const std::string& file);
   void collect();  // takes what the decoder has finished
   void drawQuad(const Tex* tex, const Rect& src, const Affine& m, float w, float h, Color mod);
 
@@ -101,8 +131,12 @@ class Painter {
   std::map<std::uint64_t, Tex> memory_;
   std::uint64_t trees_ = 0;  // tree drawings so far
   // Decoded files not yet made into textures, by file, with the order they came in.
-  std::map<std::string, SDL_Surface*> incoming_;
+  std::map<std::string, Decoded> incoming_;
   std::vector<std::string> incomingOrder_;
+  std::vector<std::string> filling_;  // files whose textures are being filled, in the order started
+  double budget_ = 0;   // ms of texture making this turn may take
+  double making_ = 0;   // ms of it taken
+  double startMsPerMiB_ = 0.5;  // what making an empty texture has cost lately
   struct TextKey {
     std::string font;
     int size;

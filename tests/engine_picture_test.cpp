@@ -177,6 +177,37 @@ TEST_F(PictureTest, SavePngWritesAtomicallyAndKeepsTheOldFileOnFailure) {
   EXPECT_FALSE(fs::exists(docs.path() + "/empty.png"));
 }
 
+// A capture copied to the photo library and then saved is encoded once, so both files hold the same
+// bytes; each new capture, and each other picture, is a file of its own pixels.
+TEST_F(PictureTest, SavedAndLibraryCopiesOfEachCaptureAreItsOwnFile) {
+  const std::string lib = docs.path() + "/photo-library/";
+  Box b = box(0, 0, 100, 100, {1, 0, 0, 1});
+  Image first = e.capture({0, 0, 50, 50}, true);
+  ASSERT_TRUE(e.savePng(first, "photo.png"));
+  EXPECT_EQ(test::readFile(docs.path() + "/photo.png"), test::readFile(lib + "photo-0001.png"));
+  b.setFill({0, 0, 1, 1});
+  Image second = e.capture({0, 0, 50, 50}, true);
+  ASSERT_TRUE(e.savePng(second, "photo.png"));
+  ASSERT_TRUE(e.savePng(first, "first.png"));
+  const std::string saved = test::readFile(docs.path() + "/photo.png");
+  EXPECT_EQ(saved, test::readFile(lib + "photo-0002.png"));
+  EXPECT_NE(saved, test::readFile(lib + "photo-0001.png"));
+  EXPECT_EQ(test::readFile(docs.path() + "/first.png"), test::readFile(lib + "photo-0001.png"));
+  const struct {
+    std::string file;
+    Rgba colour;
+  } files[] = {{"photo.png", kBlue}, {"first.png", kRed}};
+  for (const auto& f : files) {
+    SDL_Surface* back = IMG_Load((docs.path() + "/" + f.file).c_str());
+    ASSERT_NE(back, nullptr) << f.file;
+    EXPECT_EQ(at(imageOfSurface(back), 25, 25), f.colour) << f.file;
+    SDL_FreeSurface(back);
+  }
+  // A picture that has no pixels after one that had: nothing is written.
+  EXPECT_FALSE(e.savePng(Image(), "photo.png"));
+  EXPECT_EQ(test::readFile(docs.path() + "/photo.png"), saved);
+}
+
 TEST_F(PictureTest, SavePngOfAPackagedPicture) {
   ASSERT_TRUE(e.savePng(Image::file("assets/homebtn.png"), "copy.png"));
   Size s = e.images().size("assets/homebtn.png");

@@ -35,9 +35,13 @@ TEST(PictureDecoder, DecodesOnWorkersTheSamePixelsOnceEach) {
     PictureDecoder::Result r = d.wait(p);
     ASSERT_NE(r.surface, nullptr) << p << ": " << r.error;
     EXPECT_EQ(r.path, p);
-    // Opaque pictures come as RGB, the others with their alpha; the pixels are the file's.
+    // Opaque pictures are drawn as RGB, the others with their alpha; small pictures come in that
+    // layout, large ones as they were decoded. The pixels are the file's.
     bool opaque = p == kBackground;
-    EXPECT_EQ(r.surface->format->format, Uint32(opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888)) << p;
+    EXPECT_EQ(r.format, Uint32(opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888)) << p;
+    if (std::size_t(r.surface->w) * std::size_t(r.surface->h) * 4 < kLargeBlockBytes) {
+      EXPECT_EQ(r.surface->format->format, r.format) << p;
+    }
     SDL_Surface* plain = IMG_Load((test::resourcesDir() + "/" + p).c_str());
     ASSERT_NE(plain, nullptr);
     std::vector<std::uint8_t> want = eng::imageOfSurface(plain).rgba(), got = eng::imageOfSurface(r.surface).rgba();

@@ -78,12 +78,14 @@ std::uint64_t frameSignature(const Display& display) {
   return h;
 }
 
-// Work a turn may spend making the textures a changed frame shows, in ms (at least one is made;
-// a turn that goes past it draws the frame in the next turn).
-constexpr double kPrepareBudgetMs = 8;
+// Work a turn may spend making textures, in ms (a turn that spends it all draws its frame in the
+// next turn).
+constexpr double kMakingBudgetMs = 8;
 // A changed frame waits for the pictures it shows while the last one stays on screen, for at
 // most this long (ms of real time); then it waits for them with the loop held.
 constexpr Ms kMaxHold = 1000;
+// The frame log leaves out turns that present nothing and work at most this long (ms).
+constexpr double kQuietTurnMs = 2;
 
 // How far a wheel event turned the wheel, in notches, positive away from the user (smooth wheels
 // and touchpads give fractions). A flipped event's values already follow the user's
@@ -143,6 +145,27 @@ struct Engine::Window {
   Ms holdStart = -1;        // when a changed frame began waiting for its pictures
   SDL_Event pending{};
   bool havePending = false;
+  // The frame log: when the main thread last stopped waiting (what it did since, script commands
+  // between turns included, is the next turn's work), and the tap and scene shows since the last
+  // frame.
+  Uint64 workSince = 0;
+  Uint64 lastTap = 0;  // 0: no tap since the last scene show
+  bool tapped = false;  // a tap since the last line
+  struct Shown {
+    std::string name;
+    Uint64 tap = 0;  // the tap that led to it, 0 for none
+    Uint64 at = 0;   // when it was shown
+  };
+  std::vector<Shown> shows;
+  // This turn's parts, in ms: input and script commands, moving the clock (timers, handlers, scene
+  // switches, releases), drawing and presenting; when its frame was presented (0: none) and how
+  // long that frame had waited for its pictures.
+  struct Turn {
+    double input = 0, clock = 0, draw = 0;
+    Uint64 presentedAt = 0;
+    Ms held = 0;
+  } turn;
+  Ms clock(Uint64 counter) const { return start + Ms((counter - t0) * 1000 / freq); }
   std::unique_ptr<DisplayConnectionWatch> connection;  // a lost display ends the run cleanly
 };
 
@@ -192,6 +215,7 @@ bool Engine::openWindow() {
   w->painter = std::make_unique<Painter>(w->renderer, *images_, *fonts_, decoder_.get());
   w->freq = SDL_GetPerformanceFrequency();
   w->t0 = SDL_GetPerformanceCounter();
+  w->workSince = w->t0;
   w->start = now();
   w->frameMs = 1000.0 / std::max(1, launch_.fps);
   w->connection = std::make_unique<DisplayConnectionWatch>(w->window);
@@ -228,6 +252,7 @@ bool Engine::pictureAhead(const std::string& path) {
 
 void Engine::closeWindow() {
   if (!window_) return;
+  tellSaves(true);
   if (options_.frameLog)
     std::fprintf(stderr, "picturebook: decoded %zu pictures, %.1f MiB, in %.0f ms of decoding\n", images_->decodedCount(),
                  double(images_->decodedBytes()) / (1024.0 * 1024.0), images_->decodeMs());
@@ -251,6 +276,44 @@ void Engine::closeWindow() {
   window_.reset();
   keepModulesMapped();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Engine::noteTapForFrameLog() {
+  if (!window_ || !options_.frameLog) return;
+  window_->lastTap = SDL_GetPerformanceCounter();
+  window_->tapped = true;
+}
+
+void Engine::noteShowForFrameLog(const std::string& name) {
+  if (!window_ || !options_.frameLog) return;
+  window_->shows.push_back({name, window_->lastTap, SDL_GetPerformanceCounter()});
+  window_->lastTap = 0;
+}
+
+void Engine::logTurn(std::uint64_t end) {
+  Window& w = *window_;
+  const Window::Turn& t = w.turn;
+  const Uint64 presentedAt = t.presentedAt;
+  const bool presented = presentedAt != 0;
+  const double work = double(end - w.workSince) * 1000.0 / double(w.freq);
+  const double making = w.painter->makingMs();
+  // A turn that presents nothing and does next to nothing is not worth a line.
+  if (!presented && !w.tapped && work <= kQuietTurnMs) return;
+  std::fprintf(options_.frameLog, "%lld %.2f %lld %.2f %.2f %.2f %.2f %s%s",
+               static_cast<long long>(w.clock(presented ? presentedAt : end)), work, static_cast<long long>(t.held),
+               t.input, t.clock, t.draw, making, presented ? "frame" : "turn", w.tapped ? " tap" : "");
+  w.tapped = false;
+  if (presented) {
+    auto ms = [&](Uint64 since) { return static_cast<long long>((presentedAt - since) * 1000 / w.freq); };
+    for (const Window::Shown& s : w.shows) {
+      if (s.tap)
+        std::fprintf(options_.frameLog, " show %s %lld %lld", s.name.c_str(), ms(s.tap), ms(s.at));
+      else
+        std::fprintf(options_.frameLog, " show %s - %lld", s.name.c_str(), ms(s.at));
+    }
+    w.shows.clear();
+  }
+  std::fputc('\n', options_.frameLog);
 }
 
 void Engine::windowTurn(Ms until) {
@@ -309,8 +372,14 @@ void Engine::windowTurn(Ms until) {
     quit_ = true;
     return;
   }
+  tellSaves(false);
+  // Input and the script's commands since the last wait.
+  w.turn = Window::Turn{};
+  w.painter->beginTurn(kMakingBudgetMs);
+  w.turn.input = msSince(w.workSince, w.freq);
+  const Uint64 clockStart = SDL_GetPerformanceCounter();
   audio_->poll();
-  Ms real = w.start + Ms((SDL_GetPerformanceCounter() - w.t0) * 1000 / w.freq);
+  Ms real = w.clock(SDL_GetPerformanceCounter());
   loop_.advanceTo(std::min(real, until));
   audio_->flush();
   transitions_.update();
@@ -321,41 +390,44 @@ void Engine::windowTurn(Ms until) {
     w.painter->keepOnly(*display_, kept);
     releaseDue_ = false;
   }
+  w.turn.clock = msSince(clockStart, w.freq);
   // Draw only when the picture changed; at rest the loop just waits for input or time.
+  Ms held = w.holdStart < 0 ? 0 : real - w.holdStart;
   std::uint64_t sig = frameSignature(*display_);
   if (sig != w.shown || w.exposed) {
     // The pictures the frame shows are decoded on the workers meanwhile; what comes in within
     // this frame's time is used, otherwise the last frame stays up a while longer.
-    bool ready = w.painter->prepare(*display_, kPrepareBudgetMs);
+    bool ready = w.painter->prepare(*display_);
     if (!ready && w.holdStart < 0) w.holdStart = real;
-    if (ready || real - w.holdStart >= kMaxHold) {
-      Ms held = w.holdStart < 0 ? 0 : real - w.holdStart;
+    held = w.holdStart < 0 ? 0 : real - w.holdStart;
+    if (ready || held >= kMaxHold) {
       w.holdStart = -1;
+      const Uint64 drawStart = SDL_GetPerformanceCounter();
       w.painter->draw(*display_, stage_, w.pixelScale);
       SDL_RenderPresent(w.renderer);
-
+      w.turn.presentedAt = SDL_GetPerformanceCounter();
+      w.turn.draw = double(w.turn.presentedAt - drawStart) * 1000.0 / double(w.freq);
       w.shown = sig;
       w.exposed = false;
-      if (options_.frameLog) {
-        double work = msSince(turnStart, w.freq);
-        std::fprintf(options_.frameLog, "%lld %.2f %lld\n", static_cast<long long>(now()), work,
-                     static_cast<long long>(held));
-      }
     }
   }
-  // The time left before the next frame makes textures of pictures decoded ahead (the first
-  // when there is a little time, even if it takes longer).
+  // The time left before the next frame makes textures of pictures decoded ahead, within the
+  // turn's budget (a little even when the frame took all its time, so that they keep coming).
   double idle = w.frameMs - msSince(turnStart, w.freq);
-  if (idle > 2) w.painter->upload(idle - 2, idle > 6);
+  w.painter->upload(std::max(1.0, idle - 2));
+  w.turn.held = held;
+  if (options_.frameLog) logTurn(SDL_GetPerformanceCounter());
   double wait = w.frameMs - msSince(turnStart, w.freq);
   // A script's target time may come before the next frame is due.
   if (until != kForever) wait = std::min(wait, double(until - real));
-  if (wait < 1) return;
-  // A frame waiting for its pictures is drawn as soon as they are decoded.
-  if (w.holdStart >= 0 && decoder_)
-    decoder_->waitForAny(wait);
-  else
-    w.havePending = SDL_WaitEventTimeout(&ev, int(wait)) == 1;
+  if (wait >= 1) {
+    // A frame waiting for its pictures is drawn as soon as they are decoded.
+    if (w.holdStart >= 0 && decoder_)
+      decoder_->waitForAny(wait);
+    else
+      w.havePending = SDL_WaitEventTimeout(&ev, int(wait)) == 1;
+  }
+  w.workSince = SDL_GetPerformanceCounter();
 }
 
 int Engine::runWindow() {

@@ -1,0 +1,203 @@
+// Saving pictures in a window, where they are encoded and written on the saving thread: the same
+// files and the same lines, in the same order, as a headless run, failures included, and every
+// save on its way finished before the window goes.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <unistd.h>
+
+#include "harness.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home folder of the test's own for the desktop photo library of a windowed engine.
+class OwnHome {
+ public:
+  OwnHome() {
+    keep("HOME", home_);
+    keep("XDG_CONFIG_HOME", config_);
+    setenv("HOME", dir_.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_.path() + "/.config").c_str(), 1);
+  }
+  ~OwnHome() {
+    restore("HOME", home_);
+    restore("XDG_CONFIG_HOME", config_);
+  }
+  std::string pictures() const { return dir_.path() + "/Pictures"; }
+
+ private:
+  static void keep(const char* name, std::optional<std::string>& to) {
+    if (const char* v = std::getenv(name)) to = v;
+  }
+  static void restore(const char* name, const std::optional<std::string>& from) {
+    if (from) setenv(name, from->c_str(), 1);
+    else unsetenv(name);
+  }
+  test::TempDir dir_;
+  std::optional<std::string> home_, config_;
+};
+
+EngineOptions options(const std::string& docs, bool headless) {
+  return headless ? test::headlessOptions(docs) : test::windowedOptions(docs);
+}
+
+// What a save tells: its line in the trace, without the time.
+bool saveLine(const std::string& text) {
+  for (const char* p : {"photo-library ", "file write ", "console cannot ", "error cannot "})
+    if (text.rfind(p, 0) == 0) return true;
+  return false;
+}
+
+// A whole-screen box to capture.
+Box fill(Engine& e, Color c) {
+  Box b = e.display().rect(Group(), 1024, 768);
+  b.setAnchor(0, 0);
+  b.setPosition(0, 0);
+  b.setFill(c);
+  return b;
+}
+
+// What a run of saves left: every file in the documents folder and the photo library, and the
+// saves' lines.
+struct Outcome {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> lines;
+};
+
+// The files in a folder and those below, by their names in it after `as`; none under `skip`.
+std::map<std::string, std::string> filesIn(const std::string& dir, const std::string& as, const std::string& skip = "") {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = fs::relative(it->path(), dir).string();
+    if (it->is_regular_file() && (skip.empty() || name.rfind(skip, 0) != 0)) out[as + name] = test::readFile(it->path());
+  }
+  return out;
+}
+
+}  // namespace
+
+// The Do section's taps and what can go wrong with them, one step after another; a step that
+// waits for the saves on their way does nothing headless. A failed write or add gives its line in
+// a window as it does headless, after the lines of the saves asked before it.
+TEST(WindowSaving, SameFilesAndLinesInTheSameOrderAsHeadless) {
+  const std::string blocked = "blocked.png";
+  using Step = std::function<void(Engine&)>;
+  const std::vector<Step> steps = {
+      [](Engine& e) { e.savePng(e.capture({0, 0, 1024, 768}, true), "photo.png"); },
+      [](Engine& e) {
+        Image first = e.capture({0, 0, 50, 50}, true);
+        fill(e, {0, 0, 1, 1});
+        e.savePng(e.capture({0, 0, 50, 50}, true), "photo.png");
+        e.savePng(first, "first.png");  // encoded again: not the last picture encoded
+      },
+      [](Engine& e) { e.savePng(Image(), "empty.png"); },
+      [](Engine& e) { e.addToPhotoLibrary(Image()); },
+      [](Engine& e) { e.savePng(Image::file("assets/homebtn.png"), "copy.png"); },
+      [&](Engine& e) { e.savePng(e.capture({0, 0, 20, 20}), blocked); },
+      [](Engine& e) { e.savePng(e.capture({0, 0, 30, 30}), "after.png"); },
+      // The library's folder put aside and a file made in its place: the add fails.
+      [](Engine& e) {
+        e.finishSaving();
+        fs::rename(e.photoLibrary().folder(), e.photoLibrary().folder() + ".kept");
+        test::writeFile(e.photoLibrary().folder(), "not a folder");
+        e.capture({0, 0, 10, 10}, true);
+      },
+  };
+  OwnHome home;
+  Outcome seen[2];
+  for (bool headless : {true, false}) {
+    SCOPED_TRACE(headless ? "headless" : "in a window");
+    test::TempDir docs;
+    Engine e(options(docs.path(), headless));
+    ASSERT_TRUE(headless || e.openWindow());
+    fill(e, {1, 0, 0, 1});
+    // The write's temporary file cannot be made: a folder is in its way.
+    const std::string blocker = docs.path() + "/" + blocked + ".tmp" + std::to_string(::getpid());
+    fs::create_directory(blocker);
+    for (const Step& step : steps) step(e);
+    e.finishSaving();
+    fs::remove(blocker);
+    Outcome& out = seen[headless ? 0 : 1];
+    // The libraries' folders differ: headless in the documents folder, else in the home folder.
+    const std::string library = e.photoLibrary().folder();
+    for (const TraceLine& l : e.trace().lines()) {
+      if (!saveLine(l.text)) continue;
+      std::string text = l.text;
+      if (std::size_t at = text.find(library); at != std::string::npos) text.replace(at, library.size(), "LIBRARY");
+      out.lines.push_back(text);
+    }
+    out.files = filesIn(docs.path(), "", "photo-library");
+    for (auto& [name, bytes] : filesIn(library + ".kept", "photo-library/")) out.files[name] = bytes;
+    e.closeWindow();
+  }
+  EXPECT_EQ(seen[1].lines, seen[0].lines);
+  EXPECT_TRUE(seen[1].files == seen[0].files);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : seen[1].files) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"after.png", "copy.png", "first.png", "photo-library/photo-0001.png",
+                                             "photo-library/photo-0002.png", "photo-library/photo-0003.png",
+                                             "photo.png"}));
+  EXPECT_EQ(seen[0].lines,
+            (std::vector<std::string>{
+                "photo-library add photo-0001.png", "file write photo.png", "photo-library add photo-0002.png",
+                "photo-library add photo-0003.png", "file write photo.png", "file write first.png",
+                "error cannot write empty.png: the picture has no pixels",
+                "error cannot add the picture to the photo library: the picture has no pixels", "file write copy.png",
+                "console cannot write blocked.png in the documents directory; nothing was written",
+                "file write after.png",
+                "console cannot add the picture to the photo library: cannot make the folder LIBRARY: Not a directory"}));
+}
+
+// However the window goes, a save on its way is finished first: the file is whole, and its line is
+// told while the trace is still there.
+TEST(WindowSaving, SavesOnTheirWayFinishBeforeTheWindowGoes) {
+  const struct {
+    const char* how;
+    std::function<void(std::unique_ptr<Engine>&)> end;
+  } endings[] = {
+      {"the window closed", [](std::unique_ptr<Engine>& e) { e->closeWindow(); }},
+      {"the engine destroyed", [](std::unique_ptr<Engine>& e) { e.reset(); }},
+      {"a quit",
+       [](std::unique_ptr<Engine>& e) {
+         SDL_Event quit{};
+         quit.type = SDL_QUIT;
+         SDL_PushEvent(&quit);
+         EXPECT_EQ(e->runWindow(), 0);
+       }},
+  };
+  OwnHome home;
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.how);
+    test::TempDir docs;
+    auto e = std::make_unique<Engine>(test::windowedOptions(docs.path()));
+    ASSERT_TRUE(e->openWindow());
+    std::vector<std::string> lines;
+    e->trace().setListener([&](const TraceLine& l) {
+      if (saveLine(l.text)) lines.push_back(l.text);
+    });
+    fill(*e, {0, 1, 0, 1});
+    ASSERT_TRUE(e->savePng(e->capture({0, 0, 1024, 768}, true), "photo.png"));
+    ending.end(e);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "photo-library add photo-0001.png");
+    EXPECT_EQ(lines[1], "file write photo.png");
+    SDL_Surface* back = IMG_Load((docs.path() + "/photo.png").c_str());
+    ASSERT_NE(back, nullptr) << IMG_GetError();
+    EXPECT_EQ(back->w, 1024);
+    EXPECT_EQ(back->h, 768);
+    SDL_FreeSurface(back);
+    EXPECT_EQ(filesIn(docs.path(), "").size(), 1u) << "no temporary file left";
+    e.reset();
+    fs::remove_all(home.pictures());
+  }
+}
