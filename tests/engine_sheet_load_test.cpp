@@ -115,6 +115,8 @@ TEST(MixerAudio, AStaleReportNeverEndsALaterPlay) {
   if (!mixer) GTEST_SKIP() << "no audio device: " << why;
   ASSERT_TRUE(mixer->realtime());
   ASSERT_TRUE(mixer->load(1, test::resourcesDir() + "/sounds/sfx/menu_nomalbg.mp3", why).has_value()) << why;
+  const AudioBackend::Decoded loaded = mixer->waitDecoded(1);
+  ASSERT_TRUE(loaded.length.has_value()) << loaded.error;
   ASSERT_TRUE(mixer->start(1, 1, false));
   mixer->flush();
   mixer->stop(1);  // the mixer reports the halted channel

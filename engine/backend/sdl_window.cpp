@@ -220,6 +220,19 @@ void Engine::prefetchPictures(const std::vector<std::string>& paths) {
   }
 }
 
+void Engine::prefetchPictures(const std::vector<std::string>& paths, const std::shared_ptr<Owner>& holder) {
+  if (!decoder_) return;
+  held_.emplace_back(holder, paths);
+  for (const std::string& path : paths) prefetch(path);
+}
+
+std::vector<std::string> Engine::picturesAhead() {
+  std::erase_if(held_, [](const auto& h) { return h.first.expired(); });
+  std::vector<std::string> paths(ahead_.begin(), ahead_.end());
+  for (const auto& [holder, held] : held_) paths.insert(paths.end(), held.begin(), held.end());
+  return paths;
+}
+
 bool Engine::pictureAhead(const std::string& path) {
   if (!decoder_) return false;
   if (window_) return window_->painter->holds(path);
@@ -317,7 +330,7 @@ void Engine::windowTurn(Ms until) {
   // What no object uses any more since a scene went loses its texture.
   if (releaseDue_) {
     std::vector<std::string> kept = liveSheetImages();
-    kept.insert(kept.end(), ahead_.begin(), ahead_.end());
+    for (std::string& path : picturesAhead()) kept.push_back(std::move(path));
     w.painter->keepOnly(*display_, kept);
     releaseDue_ = false;
   }
