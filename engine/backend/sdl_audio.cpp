@@ -195,6 +195,8 @@ class MixerAudio final : public AudioBackend {
   bool open(const char* driver, std::string& error) {
     if (!openMixer(driver, error)) return false;
     Mix_AllocateChannels(kChannels);
+    static const Uint32 wake = SDL_RegisterEvents(1);  // once a run, on the main thread
+    wakeEvent_ = wake;
     instance_ = this;
     Mix_ChannelFinished(&MixerAudio::onFinished);
     mpg123_init();
@@ -412,10 +414,9 @@ class MixerAudio final : public AudioBackend {
     }
     // The main loop may be waiting for input until its next frame is due: it is woken to take the
     // report in now (an event of no other meaning).
-    static const Uint32 wake = SDL_RegisterEvents(1);
-    if (wake != Uint32(-1)) {
+    if (self->wakeEvent_ != Uint32(-1)) {
       SDL_Event e{};
-      e.type = wake;
+      e.type = self->wakeEvent_;
       SDL_PushEvent(&e);
     }
   }
@@ -432,6 +433,7 @@ class MixerAudio final : public AudioBackend {
   }
 
   static inline MixerAudio* instance_ = nullptr;
+  Uint32 wakeEvent_ = Uint32(-1);  // the event that wakes the main loop for a report
   std::map<int, Mix_Chunk*> chunks_;
   std::map<int, Pending> pending_;
   int playOn_[kChannels] = {};
