@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -45,6 +46,7 @@ Painter::~Painter() {
   destroyAll(memory_);
   destroyAll(texts_);
   for (auto& [file, s] : incoming_) SDL_FreeSurface(s);
+  freeRetired(std::numeric_limits<double>::infinity());
 }
 
 Painter::Tex Painter::made(SDL_Surface* s) {
@@ -178,6 +180,22 @@ bool Painter::prepare(const Display& display, double budgetMs) {
   return ready && spent() < budgetMs;
 }
 
+void Painter::freeRetired(double budgetMs) {
+  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
+  bool first = true;
+  while (!retiredTextures_.empty() || !retiredSurfaces_.empty()) {
+    if (!first && double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq) >= budgetMs) return;
+    first = false;
+    if (!retiredTextures_.empty()) {
+      SDL_DestroyTexture(retiredTextures_.back());
+      retiredTextures_.pop_back();
+    } else {
+      SDL_FreeSurface(retiredSurfaces_.back());
+      retiredSurfaces_.pop_back();
+    }
+  }
+}
+
 void Painter::keepOnly(const Display& display, const std::vector<std::string>& alsoUsed) {
   std::set<std::string> used;  // drawn files
   std::set<std::uint64_t> usedInMemory;
@@ -191,13 +209,13 @@ void Painter::keepOnly(const Display& display, const std::vector<std::string>& a
     }
     if (n.kind == NodeKind::Sprite && n.sprite.sheet) used.insert(images_.drawnFile(n.sprite.sheet->image));
   });
-  auto drop = [](auto& textures, const auto& kept) {
+  auto drop = [this](auto& textures, const auto& kept) {
     for (auto it = textures.begin(); it != textures.end();) {
       if (kept.count(it->first)) {
         ++it;
         continue;
       }
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      if (it->second.texture) retiredTextures_.push_back(it->second.texture);
       it = textures.erase(it);
     }
   };
@@ -208,7 +226,7 @@ void Painter::keepOnly(const Display& display, const std::vector<std::string>& a
       ++it;
       continue;
     }
-    if (SDL_Surface* s = incoming_[*it]) SDL_FreeSurface(s);
+    if (SDL_Surface* s = incoming_[*it]) retiredSurfaces_.push_back(s);
     incoming_.erase(*it);
     it = incomingOrder_.erase(it);
   }

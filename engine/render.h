@@ -62,9 +62,13 @@ class Painter {
   // decoder's queue. True when nothing shown lacks its texture and the work stayed within the
   // budget (always without a decoder, where drawing decodes).
   bool prepare(const Display& display, double budgetMs);
-  // Frees the texture of every picture that no object of the tree (shown or not) and none of
-  // `alsoUsed` (resource paths) uses, and drops queued decodings of such pictures.
+  // Lets go of the texture of every picture that no object of the tree (shown or not) and none
+  // of `alsoUsed` (resource paths) uses, and drops queued decodings of such pictures. What it
+  // lets go of is freed by freeRetired, so that a scene switch need not free a whole scene's
+  // textures in one turn.
   void keepOnly(const Display& display, const std::vector<std::string>& alsoUsed);
+  // Frees what keepOnly let go of, for about `budgetMs` of work (at least one, when any).
+  void freeRetired(double budgetMs);
 
   // Bytes of the pictures' textures kept now.
   std::size_t textureBytes() const;
@@ -103,6 +107,9 @@ class Painter {
   // Decoded files not yet made into textures, by file, with the order they came in.
   std::map<std::string, SDL_Surface*> incoming_;
   std::vector<std::string> incomingOrder_;
+  // Let go of by keepOnly, not yet freed.
+  std::vector<SDL_Texture*> retiredTextures_;
+  std::vector<SDL_Surface*> retiredSurfaces_;
   struct TextKey {
     std::string font;
     int size;

@@ -360,6 +360,8 @@ void Engine::windowTurn(Ms until) {
   // when there is a little time, even if it takes longer).
   double idle = w.frameMs - msSince(turnStart, w.freq);
   if (idle > 2) w.painter->upload(idle - 2, idle > 6);
+  // Then what a scene switch let go of is freed, a little each turn.
+  w.painter->freeRetired(w.frameMs - msSince(turnStart, w.freq) - 2);
   double wait = w.frameMs - msSince(turnStart, w.freq);
   // A script's target time may come before the next frame is due.
   if (until != kForever) wait = std::min(wait, double(until - real));
