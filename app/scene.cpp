@@ -27,22 +27,46 @@ void switchToScene(std::string_view name) {
   eng::engine().scenes().switchTo(sceneId(name));
 }
 
-std::vector<std::string> scenePictures(std::string_view name, const Data& settings) {
-  std::vector<std::string> paths;
+namespace {
+
+// What the registered scene of that name shows at its build with these settings; nothing for a
+// name not registered.
+ScenePictures shownAtBuild(std::string_view name, const Data& settings) {
   auto it = registry().find(name);
-  if (it == registry().end() || !it->second.pictures) return paths;
-  const ScenePictures shown = it->second.pictures(settings);
+  if (it == registry().end() || !it->second.pictures) return {};
+  return it->second.pictures(settings);
+}
+
+std::vector<std::string> picturePaths(const ScenePictures& shown) {
+  std::vector<std::string> paths;
   paths.reserve(shown.assets.size() + shown.sheets.size());
   for (const std::string& file : shown.assets) paths.push_back(Data::assets + file);
   for (const std::string& sheet : shown.sheets) paths.push_back(sheetImage(sheet));
   return paths;
 }
 
-void prefetchScene(std::string_view name, const Data& settings) {
+// Asks for what the build of that scene reads and shows: its pictures, kept until the next switch
+// or, with a holder, while the holder lives; and its sheets' descriptors.
+void readyScene(std::string_view name, const Data& settings, const std::shared_ptr<eng::Owner>& holder) {
   eng::Engine& e = eng::engine();
-  if (!e.decodesAhead()) return;  // nothing to decode ahead: not even the list is made
-  e.prefetchPictures(scenePictures(name, settings));
+  if (!e.decodesAhead()) return;  // nothing to decode ahead: not even the lists are made
+  const ScenePictures shown = shownAtBuild(name, settings);
+  if (holder)
+    e.prefetchPictures(picturePaths(shown), holder);
+  else
+    e.prefetchPictures(picturePaths(shown));
+  std::vector<std::string> descriptors;
+  for (const std::string& sheet : shown.sheets) descriptors.push_back(sheetDescriptor(sheet));
+  if (!descriptors.empty()) e.prefetchSheets(descriptors);
 }
+
+}  // namespace
+
+std::vector<std::string> scenePictures(std::string_view name, const Data& settings) {
+  return picturePaths(shownAtBuild(name, settings));
+}
+
+void prefetchScene(std::string_view name, const Data& settings) { readyScene(name, settings, nullptr); }
 
 // ---- SceneBase --------------------------------------------------------------------------------
 
@@ -207,6 +231,15 @@ bool SceneBase::leaveAtOnce(std::string_view target) {
   return true;
 }
 
+void SceneBase::mayShowAtOnce(std::string_view scene) {
+  eng::Engine& e = eng::engine();
+  if (inert() || !e.decodesAhead()) return;
+  // Once the handler has returned: the pictures of the objects it made are asked for first.
+  e.loop().defer([visit = std::weak_ptr<eng::Owner>(screen_), to = std::string(scene)] {
+    if (std::shared_ptr<eng::Owner> holder = visit.lock()) readyScene(to, data, holder);
+  });
+}
+
 bool SceneBase::advanceStep(eng::Ms delay, std::string_view target) {
   if (inert() || busyFlag) return false;
   busyFlag = true;
@@ -251,6 +284,14 @@ eng::TapListener leavingTap(SceneBase& scene, std::string target, std::string cl
   return [&scene, target = std::move(target), clickSound = std::move(clickSound)](eng::Node tapped,
                                                                                   const eng::TapEvent&) {
     scene.clickThenGo(tapped, clickSound, target);
+    return true;
+  };
+}
+
+eng::TapListener leavingAtOnceTap(SceneBase& scene, std::string target) {
+  scene.mayShowAtOnce(target);
+  return [&scene, target = std::move(target)](eng::Node, const eng::TapEvent&) {
+    scene.leaveAtOnce(target);
     return true;
   };
 }

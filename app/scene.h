@@ -42,8 +42,9 @@ using PicturesOf = std::function<ScenePictures(const Data& settings)>;
 std::vector<std::string> scenePictures(std::string_view name, const Data& settings = data);
 
 // A switch to the scene of that name is decided. In a run that decodes pictures ahead, the
-// pictures its build will show are decoded meanwhile, while the leaving plays out (a click, a
-// burst, a delay), so that its first frame need not wait for them; a headless run does nothing.
+// pictures its build will show are decoded meanwhile, and the descriptors of the sheets it builds
+// read, while the leaving plays out (a click, a burst, a delay), so that neither its build nor its
+// first frame waits for them; a headless run does nothing.
 // `settings` are those the scene will be built with, where the leaving writes them only at its end.
 // Every road to a switch calls it where it decides; switchToScene calls it too.
 void prefetchScene(std::string_view name, const Data& settings = data);
@@ -86,7 +87,15 @@ class SceneBase : public eng::Scene {
   // The same in an overlay: on the click's end, cleanUp and hide the overlay.
   bool clickThenHideOverlay(eng::Node tapped, const std::string& clickSound);
   // A leaving action without a sound: if busyFlag is clear, set it, cleanUp and switch at once.
+  // The build that offers it says so with mayShowAtOnce (leavingAtOnceTap does).
   bool leaveAtOnce(std::string_view target);
+  // A scene, or a pop-up, that this visit may show at once, with no click or delay to decode its
+  // pictures meanwhile (a back or home button that switches on its tap, a button that opens a
+  // pop-up, a save that goes on when done). In a run that decodes pictures ahead, the pictures
+  // that scene shows at its build are asked for once the running handler (the build) has
+  // returned, after the visit's own, and kept while the visit lasts; at the next switch they go
+  // unless that scene shows them. A headless run does nothing.
+  void mayShowAtOnce(std::string_view scene);
   // A leaving switch that no tap causes: if busyFlag is clear, set it and start a tracked timer of
   // `delay` ms that runs cleanUp and switches to the target.
   bool advanceStep(eng::Ms delay, std::string_view target);
@@ -180,6 +189,9 @@ void installScenes();
 // The tap listener of a leaving button: clickThenGo with the click sound to the target; the tap is
 // always reported handled.
 eng::TapListener leavingTap(SceneBase& scene, std::string target, std::string clickSound = "click.mp3");
+// The tap listener of a button that leaves without a click: leaveAtOnce to the target, which the
+// scene readies when the listener is made (mayShowAtOnce); the tap is always reported handled.
+eng::TapListener leavingAtOnceTap(SceneBase& scene, std::string target);
 
 // An intro card: a title over "background.jpg" that takes no input, waits `delay` ms and then plays
 // its narration (a resource path such as data.selectSounds + "how_5_intro.mp3"; none when empty)

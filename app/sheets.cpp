@@ -27,14 +27,14 @@ constexpr int kForever = 0;
 std::map<std::string, SharedSheet, std::less<>> g_shared;
 bool g_built = false;
 
-std::string descriptorOf(const std::string& name) { return Data::sprites + "." + name; }
-
 }  // namespace
+
+std::string sheetDescriptor(const std::string& name) { return Data::sprites + "." + name; }
 
 std::string sheetImage(const std::string& name) { return Data::sprites + "/" + name + ".png"; }
 
 eng::SheetRef buildSheet(const std::string& name) {
-  return eng::engine().loadSheet(descriptorOf(name), sheetImage(name));
+  return eng::engine().loadSheet(sheetDescriptor(name), sheetImage(name));
 }
 
 const std::vector<SharedSheetSpec>& sharedSheetTable() {
@@ -105,7 +105,7 @@ bool sharedSheetsBuilt() { return g_built; }
 
 void prefetchSharedSheets() {
   std::vector<std::string> names;
-  for (const SharedSheetSpec& row : sharedSheetTable()) names.push_back(descriptorOf(row.descriptor));
+  for (const SharedSheetSpec& row : sharedSheetTable()) names.push_back(sheetDescriptor(row.descriptor));
   eng::engine().prefetchSheets(names);
 }
 

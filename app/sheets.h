@@ -16,6 +16,8 @@ namespace app {
 eng::SheetRef buildSheet(const std::string& name);
 // The image of the sheet of that name: data.sprites + "/" + name + ".png".
 std::string sheetImage(const std::string& name);
+// The descriptor of the sheet of that name, as the engine names it: data.sprites + "." + name.
+std::string sheetDescriptor(const std::string& name);
 
 // One row of the shared sheets' table.
 struct SharedSheetSpec {

@@ -131,6 +131,7 @@ void WhatStoryRunMemory(benchmark::State& state) {
         SDL_RenderFlush(screen.renderer);
         keptMax = std::max(keptMax, painter.textureBytes());
         painter.keepOnly(e.display(), {});  // as a window does once a scene has gone
+        painter.freeRetired(1e9);
       }
     };
     e.start([] { app::switchToScene("select"); });

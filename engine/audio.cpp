@@ -28,8 +28,10 @@ Sound Audio::load(const std::string& path) {
     SoundInfo& info = sounds_[std::size_t(id)];
     if (!info.ok) return Sound{};
     if (!info.resident) {
-      if (!decode(id, path)) return Sound{};
+      auto len = decode(id, path);
+      if (!len) return Sound{};
       info.resident = true;
+      if (*len == AudioBackend::kDecoding) info.decoding = true;
     }
     claim(info);
     return Sound{id};
@@ -40,7 +42,8 @@ Sound Audio::load(const std::string& path) {
   auto len = decode(id, path);
   info.ok = len.has_value();
   info.resident = info.ok;
-  info.length = len.value_or(0);
+  info.decoding = len == AudioBackend::kDecoding;
+  info.length = info.decoding ? 0 : len.value_or(0);
   if (info.ok) claim(info);
   sounds_.push_back(info);
   byPath_[path] = id;
@@ -52,6 +55,31 @@ std::optional<Ms> Audio::decode(int id, const std::string& path) {
   auto len = backend_->load(id, resources_ + "/" + path, error);
   if (!len && observer_.error) observer_.error("cannot load sound " + path + ": " + error);
   return len;
+}
+
+void Audio::settle(const AudioBackend::Decoded& d) {
+  if (d.sound <= 0 || d.sound >= int(sounds_.size())) return;
+  SoundInfo& info = sounds_[std::size_t(d.sound)];
+  if (!info.decoding) return;
+  info.decoding = false;
+  if (d.length) {
+    info.length = *d.length;
+    return;
+  }
+  if (observer_.error) observer_.error("cannot load sound " + info.path + ": " + d.error);
+  info.ok = false;
+  info.resident = false;
+  info.owners.clear();
+  // Its plays were never heard: each is reported, not finished, once the current handler has
+  // returned.
+  EventLoop::OwnerScope scope(loop_, nullptr);
+  for (auto& [id, p] : plays_) {
+    if (p.sound != d.sound || p.stopped) continue;
+    p.stopped = true;
+    backend_->stop(id);
+    int play = id;
+    p.endEvent = loop_.after(0, [this, play] { complete(play, false); });
+  }
 }
 
 void Audio::releaseUnused() {
@@ -75,9 +103,14 @@ int Audio::residentSounds() const {
   return n;
 }
 
-Ms Audio::length(Sound s) const {
+Ms Audio::length(Sound s) {
   if (s.id <= 0 || s.id >= int(sounds_.size())) return 0;
+  if (sounds_[std::size_t(s.id)].decoding) settle(backend_->waitDecoded(s.id));
   return sounds_[std::size_t(s.id)].length;
+}
+
+bool Audio::decoding(Sound s) const {
+  return s.id > 0 && s.id < int(sounds_.size()) && sounds_[std::size_t(s.id)].decoding;
 }
 
 Ms Audio::length(const std::string& path) { return length(load(path)); }
@@ -96,7 +129,7 @@ void Audio::failLater(SoundDone done) {
 }
 
 PlayHandle Audio::play(Sound sound, bool loopForever, SoundDone done) {
-  if (!sound) {
+  if (sound.id <= 0 || sound.id >= int(sounds_.size()) || !sounds_[std::size_t(sound.id)].ok) {
     if (observer_.error) observer_.error("cannot play a sound that did not load");
     failLater(std::move(done));
     return PlayHandle{};
@@ -114,7 +147,7 @@ PlayHandle Audio::play(Sound sound, bool loopForever, SoundDone done) {
   p.loop = loopForever;
   p.done = Callback<void(bool)>(loop_, std::move(done));
   if (!backend_->realtime() && !loopForever) {
-    p.endsAt = loop_.now() + info.length;
+    p.endsAt = loop_.now() + length(sound);
     EventLoop::OwnerScope scope(loop_, nullptr);
     p.endEvent = loop_.at(p.endsAt, [this, id] { complete(id, true); });
   }
@@ -186,6 +219,12 @@ bool Audio::paused(PlayHandle h) const {
 }
 
 void Audio::poll() {
+  std::vector<AudioBackend::Decoded> decoded;
+  backend_->decoded(decoded);
+  if (!decoded.empty())
+    loop_.dispatch([&] {
+      for (const AudioBackend::Decoded& d : decoded) settle(d);
+    });
   if (!backend_->realtime()) return;
   std::vector<int> done;
   backend_->finished(done);

@@ -7,6 +7,7 @@
 #include <link.h>
 #endif
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -81,9 +82,14 @@ Engine::Engine(EngineOptions options)
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options_.headless ? "1" : "0");
   std::unique_ptr<AudioBackend> backend;
   if (!options_.headless) {
-    std::string why;
+    std::string why, dummyWhy;
     backend = makeMixerAudio(why);
-    if (!backend) std::fprintf(stderr, "picturebook: no sound device (%s); playing silently\n", why.c_str());
+    if (!backend) {
+      std::fprintf(stderr, "picturebook: no sound device (%s); playing silently\n", why.c_str());
+      // Without a device the mixer plays to SDL's driver that plays nothing: sounds still take
+      // their real time and are decoded off the main thread, as with a device.
+      backend = makeMixerAudio(dummyWhy, "dummy");
+    }
   }
   if (!backend) backend = makeSilentAudio();
   audio_ = std::make_unique<Audio>(loop_, std::move(backend), options_.resources);
@@ -187,18 +193,35 @@ Engine::Descriptor Engine::readDescriptor(const std::string& descriptorName) con
   return d;
 }
 
+void Engine::collectDescriptors(bool wait) {
+  for (auto it = descriptorsAhead_.begin(); it != descriptorsAhead_.end();) {
+    if (!wait && it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    std::map<std::string, Descriptor> read = it->get();
+    for (const auto& [name, d] : read) descriptorsAsked_.erase(name);
+    descriptorsRead_.merge(read);
+    it = descriptorsAhead_.erase(it);
+  }
+}
+
 void Engine::prefetchSheets(const std::vector<std::string>& descriptorNames) {
   if (!decoder_) return;
-  if (descriptorsAhead_.valid()) descriptorsRead_.merge(descriptorsAhead_.get());
-  descriptorsAhead_ = std::async(std::launch::async, [this, descriptorNames] {
+  collectDescriptors(false);
+  std::vector<std::string> names;
+  for (const std::string& name : descriptorNames)
+    if (!descriptorsRead_.count(name) && descriptorsAsked_.insert(name).second) names.push_back(name);
+  if (names.empty()) return;
+  descriptorsAhead_.push_back(std::async(std::launch::async, [this, names] {
     std::map<std::string, Descriptor> read;
-    for (const std::string& name : descriptorNames) read.emplace(name, readDescriptor(name));
+    for (const std::string& name : names) read.emplace(name, readDescriptor(name));
     return read;
-  });
+  }));
 }
 
 Engine::Descriptor Engine::takeDescriptor(const std::string& descriptorName) {
-  if (descriptorsAhead_.valid()) descriptorsRead_.merge(descriptorsAhead_.get());
+  collectDescriptors(descriptorsAsked_.count(descriptorName) != 0);
   auto it = descriptorsRead_.find(descriptorName);
   if (it == descriptorsRead_.end()) return readDescriptor(descriptorName);
   Descriptor d = std::move(it->second);
@@ -256,8 +279,13 @@ void Engine::error(const std::string& text) {
 
 void Engine::start(const std::function<void()>& app) { loop_.dispatch(app); }
 
-void Engine::advanceTo(Ms t) {
-  while (window_ && !quit_ && now() < t) windowTurn(t);
+void Engine::advanceTo(Ms t) { advanceTo(t, {}); }
+
+void Engine::advanceTo(Ms t, const std::function<bool()>& done) {
+  while (window_ && !quit_ && now() < t) {
+    windowTurn(t);
+    if (done && done()) return;
+  }
   loop_.advanceTo(t);
 }
 

@@ -134,6 +134,9 @@ class Engine {
   // again. They are kept, though nothing shows them yet, until the next scene goes. Does nothing
   // in a run that decodes nothing ahead.
   void prefetchPictures(const std::vector<std::string>& paths);
+  // The same, kept while `holder` lives (the visit of a scene that may show them at once) rather
+  // than until the next scene goes.
+  void prefetchPictures(const std::vector<std::string>& paths, const std::shared_ptr<Owner>& holder);
   // Whether a picture file has been asked for ahead and not yet let go: queued, being decoded,
   // decoded or made into a texture. Always false in a run that decodes nothing ahead.
   bool pictureAhead(const std::string& path);
@@ -148,6 +151,9 @@ class Engine {
   // Headless: moves the clock by ms, delivering everything due on the way, in order.
   void advance(Ms ms);
   void advanceTo(Ms t);
+  // The same; while a window is open it stops after the first of its turns at which `done`
+  // holds (an end that no clock event brings, such as a sound's reported by the device).
+  void advanceTo(Ms t, const std::function<bool()>& done);
   // Renders the current display tree into the PNG file `file` (any path) of the device's landscape
   // screen size, replacing an earlier file only once the new one is complete. On failure the
   // earlier file stays whole, `why` (when given) says what failed and false comes back.
@@ -207,15 +213,22 @@ class Engine {
   };
   Descriptor readDescriptor(const std::string& descriptorName) const;
   Descriptor takeDescriptor(const std::string& descriptorName);
-  // Descriptors being read ahead, and those read and not yet built.
-  std::future<std::map<std::string, Descriptor>> descriptorsAhead_;
+  // Descriptors being read ahead (by name), and those read and not yet built.
+  std::vector<std::future<std::map<std::string, Descriptor>>> descriptorsAhead_;
+  std::set<std::string> descriptorsAsked_;
   std::map<std::string, Descriptor> descriptorsRead_;
+  // Takes in the descriptors read ahead so far; with `wait`, those still being read too.
+  void collectDescriptors(bool wait);
   // Every sheet built, while anything holds it: its picture stays decoded meanwhile.
   std::vector<std::weak_ptr<const ImageSheet>> sheets_;
   bool releaseDue_ = false;  // a scene went: textures nothing uses any more can go
   // Pictures asked for ahead since the last scene went: kept though nothing shows them yet, until
   // the next scene goes (by then the scene they were asked for shows them).
   std::set<std::string> ahead_;
+  // Pictures asked for ahead on behalf of a holder, kept while it lives.
+  std::vector<std::pair<std::weak_ptr<Owner>, std::vector<std::string>>> held_;
+  // Every picture asked for ahead and not let go: since the last scene went, or by a live holder.
+  std::vector<std::string> picturesAhead();
   std::vector<std::string> liveSheetImages();
   // Has a picture file decoded ahead (windowed runs only).
   void prefetch(const std::string& path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -64,6 +65,7 @@ Painter::~Painter() {
   destroyAll(texts_);
   for (auto& [file, d] : incoming_)
     if (d.surface) SDL_FreeSurface(d.surface);
+  freeRetired(std::numeric_limits<double>::infinity());
 }
 
 Painter::Tex Painter::made(SDL_Surface* s, std::uint32_t format) {
@@ -312,6 +314,22 @@ bool Painter::prepare(const Display& display) {
   return ready && left() > 0;
 }
 
+void Painter::freeRetired(double budgetMs) {
+  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
+  bool first = true;
+  while (!retiredTextures_.empty() || !retiredSurfaces_.empty()) {
+    if (!first && double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq) >= budgetMs) return;
+    first = false;
+    if (!retiredTextures_.empty()) {
+      SDL_DestroyTexture(retiredTextures_.back());
+      retiredTextures_.pop_back();
+    } else {
+      SDL_FreeSurface(retiredSurfaces_.back());
+      retiredSurfaces_.pop_back();
+    }
+  }
+}
+
 void Painter::keepOnly(const Display& display, const std::vector<std::string>& alsoUsed) {
   std::set<std::string> used;  // drawn files
   std::set<std::uint64_t> usedInMemory;
@@ -325,14 +343,14 @@ void Painter::keepOnly(const Display& display, const std::vector<std::string>& a
     }
     if (n.kind == NodeKind::Sprite && n.sprite.sheet) used.insert(images_.drawnFile(n.sprite.sheet->image));
   });
-  auto drop = [](auto& textures, const auto& kept) {
+  auto drop = [this](auto& textures, const auto& kept) {
     for (auto it = textures.begin(); it != textures.end();) {
       if (kept.count(it->first)) {
         ++it;
         continue;
       }
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      if (it->second.rest) SDL_FreeSurface(it->second.rest);
+      if (it->second.texture) retiredTextures_.push_back(it->second.texture);
+      if (it->second.rest) retiredSurfaces_.push_back(it->second.rest);
       it = textures.erase(it);
     }
   };
@@ -345,7 +363,7 @@ void Painter::keepOnly(const Display& display, const std::vector<std::string>& a
       ++it;
       continue;
     }
-    if (SDL_Surface* s = incoming_[*it].surface) SDL_FreeSurface(s);
+    if (SDL_Surface* s = incoming_[*it].surface) retiredSurfaces_.push_back(s);
     incoming_.erase(*it);
     it = incomingOrder_.erase(it);
   }

@@ -70,9 +70,13 @@ class Painter {
   // nothing shown lacks its whole texture and the budget is not spent (always without a decoder,
   // where drawing decodes).
   bool prepare(const Display& display);
-  // Frees the texture of every picture that no object of the tree (shown or not) and none of
-  // `alsoUsed` (resource paths) uses, and drops queued decodings of such pictures.
+  // Lets go of the texture of every picture that no object of the tree (shown or not) and none
+  // of `alsoUsed` (resource paths) uses, and drops queued decodings of such pictures. What it
+  // lets go of is freed by freeRetired, so that a scene switch need not free a whole scene's
+  // textures in one turn.
   void keepOnly(const Display& display, const std::vector<std::string>& alsoUsed);
+  // Frees what keepOnly let go of, for about `budgetMs` of work (at least one, when any).
+  void freeRetired(double budgetMs);
 
   // Bytes of the pictures' textures kept now (those being filled included).
   std::size_t textureBytes() const;
@@ -137,6 +141,9 @@ class Painter {
   double budget_ = 0;   // ms of texture making this turn may take
   double making_ = 0;   // ms of it taken
   double startMsPerMiB_ = 0.5;  // what making an empty texture has cost lately
+  // Let go of by keepOnly, not yet freed.
+  std::vector<SDL_Texture*> retiredTextures_;
+  std::vector<SDL_Surface*> retiredSurfaces_;
   struct TextKey {
     std::string font;
     int size;

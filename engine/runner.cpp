@@ -101,7 +101,7 @@ bool advanceUntil(Engine& e, Ms max, const std::function<bool()>& done) {
     if (e.now() >= deadline) return false;
     Ms step = deadline;
     if (auto next = e.loop().nextDue(); next && *next < step) step = std::max(*next, e.now());
-    e.advanceTo(step);
+    e.advanceTo(step, done);
   }
   return true;
 }

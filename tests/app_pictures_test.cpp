@@ -3,6 +3,7 @@
 // (the click, the burst, the delay) rather than after the next scene is built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -266,6 +267,60 @@ TEST_P(SwitchRoads, AskForTheNextScenesPicturesWhenTheSwitchIsDecided) {
 
 INSTANTIATE_TEST_SUITE_P(App, SwitchRoads, ::testing::ValuesIn(roads()),
                          [](const ::testing::TestParamInfo<Road>& road) { return std::string(road.param.name); });
+
+// ---- the switches with nothing to wait for ------------------------------------------------------
+
+// A scene whose build offers to show another at once: a back or home button that switches on its
+// tap, a button that opens a pop-up.
+struct AtOnce {
+  const char* name;
+  const char* from;
+  const char* to;
+  void (*settings)(app::Data&) = nullptr;  // those `from` is built with
+};
+
+void PrintTo(const AtOnce& road, std::ostream* out) { *out << road.name; }
+
+void levelOne(app::Data& d) {
+  menusSeen(d);
+  playLevel(d, 0);
+}
+
+const AtOnce kAtOnce[] = {
+    {"FindMeBack", "findmeGame", "findmeGameMenu", levelOne},
+    {"MemoryBack", "memoryGame", "memoryGameMenu", levelOne},
+    {"FindMeMenuBack", "findmeGameMenu", "gameMenu", menusSeen},
+    {"MemoryMenuBack", "memoryGameMenu", "gameMenu", menusSeen},
+    {"GamesHome", "gameMenu", "menu"},
+    {"Credits", "parent", "cradits"},
+    {"Articles", "parent", "articles"},
+};
+
+class AtOnceSwitches : public ::testing::TestWithParam<AtOnce> {};
+
+// While a scene that may show another at once is up, every picture that one shows at its build is
+// asked for, though nothing has decided to show it.
+TEST_P(AtOnceSwitches, AskForTheirTargetsPicturesWhileTheSceneIsShown) {
+  const AtOnce& road = GetParam();
+  DecodingAhead run;
+  ASSERT_TRUE(run.e.decodesAhead());
+  if (road.settings) road.settings(app::data);
+  const std::vector<std::string> own = app::scenePictures(road.from);
+  std::vector<std::string> fresh;  // what the target shows and the scene itself does not
+  for (const std::string& path : app::scenePictures(road.to))
+    if (std::find(own.begin(), own.end(), path) == own.end()) fresh.push_back(path);
+  ASSERT_FALSE(fresh.empty());
+  for (const std::string& path : fresh) ASSERT_FALSE(run.e.pictureAhead(path)) << path;
+
+  run.go(road.from);
+  run.e.advance(10);
+  EXPECT_EQ(run.current(), road.from);
+  for (const std::string& path : fresh) EXPECT_TRUE(run.e.pictureAhead(path)) << path;
+  EXPECT_EQ(run.e.trace().errors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(App, AtOnceSwitches, ::testing::ValuesIn(kAtOnce),
+                         [](const ::testing::TestParamInfo<AtOnce>& road) { return std::string(road.param.name); });
 
 // A headless run decodes nothing ahead, so a road asks for nothing.
 TEST(SwitchRoadsHeadless, AskForNothing) {

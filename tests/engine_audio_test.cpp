@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "harness.h"
 
 using namespace eng;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -184,4 +190,164 @@ TEST(AudioRelease, ABackendThatKeepsNoSamplesHoldsNothingToRelease) {
   owner.reset();
   e.audio().releaseUnused();
   EXPECT_EQ(e.audio().residentSounds(), 1);
+}
+
+namespace {
+
+// The mixer driver on SDL's dummy audio driver (it plays in real time, to nothing): each sound is
+// decoded on the driver's own thread, and the loop is run as the window runs it.
+class MixerDecoding : public ::testing::Test {
+ protected:
+  MixerDecoding() {
+    fs::create_directories(res.path() + "/sounds");
+    for (const char* name : {"click.mp3", "menu_nomalbg.mp3", "splash.mp3", "select.mp3"})
+      fs::copy_file(test::resourcesDir() + "/sounds/sfx/" + name, res.path() + "/sounds/" + name);
+    write("short.mp3", "ID3x");                                        // too few bytes for a sound
+    write("text.mp3", std::string(200, 'x'));                          // no sound format at all
+    write("badmpeg.mp3", "ID3" + std::string(200, '\0'));              // a tag and nothing after it
+    std::string why;
+    std::unique_ptr<AudioBackend> mixer = makeMixerAudio(why, "dummy");
+    if (!mixer) return;
+    a = std::make_unique<Audio>(e.loop(), std::move(mixer), res.path());
+    a->setObserver(Audio::Observer{.error = [this](const std::string& text) { errors.push_back(text); }});
+  }
+  void SetUp() override {
+    if (!a) GTEST_SKIP() << "SDL's dummy audio driver did not open";
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(res.path() + "/sounds/" + name, std::ios::binary) << bytes;
+  }
+  // Takes in what the mixer reports, moves the clock and starts what is due, as a window's turn
+  // does, until `done` holds, for at most 5 s.
+  bool runUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) turn();
+    return done();
+  }
+  void turn() {
+    a->poll();
+    e.advance(10);
+    a->flush();
+    SDL_Delay(10);
+  }
+
+  test::TempDir docs;
+  test::TempDir res;
+  Engine e{test::headlessOptions(docs.path())};  // only its loop: the clock and the handlers
+  std::unique_ptr<Audio> a;
+  std::vector<std::string> errors;
+};
+
+}  // namespace
+
+// A play asked for while its sound is still being decoded is heard once the decoding ends, and
+// completes once; its length is known once the decoding is taken in, or by waiting for it.
+TEST_F(MixerDecoding, APlayOfASoundStillDecodingCompletesOnce) {
+  for (bool askLength : {false, true}) {
+    SCOPED_TRACE(askLength ? "length asked at once" : "length not asked");
+    const std::string path = askLength ? "sounds/select.mp3" : "sounds/click.mp3";
+    std::vector<bool> done;
+    Sound s;
+    e.start([&] {
+      s = a->load(path);
+      ASSERT_TRUE(s);
+      EXPECT_TRUE(a->decoding(s));
+      a->play(s, false, [&](bool completed) { done.push_back(completed); });
+      if (askLength) {
+        EXPECT_GT(a->length(s), 0);
+        EXPECT_FALSE(a->decoding(s));
+      }
+    });
+    ASSERT_TRUE(runUntil([&] { return !done.empty(); }));
+    EXPECT_FALSE(a->decoding(s));
+    EXPECT_GT(a->length(s), 100);
+    for (int i = 0; i < 20; ++i) turn();
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_EQ(a->activePlays(), 0);
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A file that turns out not to decode is reported once, when its decoding ends or when its length
+// is asked for; the plays asked for meanwhile complete once, not finished; a later load of it
+// gives an empty sound without another report.
+TEST_F(MixerDecoding, AFileThatFailsToDecodeIsReportedOnce) {
+  struct Case {
+    const char* file;
+    bool askLength;
+  };
+  const Case cases[] = {{"short.mp3", false}, {"text.mp3", false}, {"badmpeg.mp3", false},
+                        {"missing.mp3", false}, {"text.mp3", true}, {"badmpeg.mp3", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.askLength ? ", length asked" : ""));
+    const std::string path = std::string(c.askLength ? "sounds/./" : "sounds/") + c.file;  // a fresh sound each
+    errors.clear();
+    std::vector<bool> done;
+    e.start([&] {
+      Sound s = a->load(path);
+      ASSERT_TRUE(s);  // not known yet
+      for (bool loop : {false, true}) a->play(s, loop, [&](bool completed) { done.push_back(completed); });
+      if (c.askLength) {
+        EXPECT_EQ(a->length(s), 0);
+      }
+    });
+    ASSERT_TRUE(runUntil([&] { return done.size() >= 2; }));
+    for (int i = 0; i < 10; ++i) turn();
+    EXPECT_EQ(done, (std::vector<bool>{false, false}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("cannot load sound " + path + ": ", 0), 0u) << errors[0];
+    EXPECT_FALSE(a->load(path));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(a->activePlays(), 0);
+  }
+}
+
+// A sound whose owner goes while it is still being decoded is let go: its samples are freed when
+// they come, and a later load decodes it again and plays it.
+TEST_F(MixerDecoding, ASoundLetGoWhileDecodingLoadsAgain) {
+  for (bool loadBeforeItCame : {true, false}) {
+    SCOPED_TRACE(loadBeforeItCame ? "loaded again before its samples came" : "loaded again after");
+    const std::string path = loadBeforeItCame ? "sounds/click.mp3" : "sounds/./click.mp3";  // a sound each
+    const int kept = a->residentSounds();
+    auto scene = std::make_shared<Owner>("scene");
+    {
+      EventLoop::OwnerScope in(e.loop(), scene);
+      ASSERT_TRUE(a->load(path));
+    }
+    scene.reset();
+    a->releaseUnused();
+    EXPECT_EQ(a->residentSounds(), kept);
+    if (!loadBeforeItCame)
+      for (int i = 0; i < 10; ++i) turn();
+    std::vector<bool> done;
+    e.start([&] {
+      Sound s = a->load(path);
+      ASSERT_TRUE(s);
+      a->play(s, false, [&](bool completed) { done.push_back(completed); });
+    });
+    ASSERT_TRUE(runUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done, std::vector<bool>{true});
+    a->releaseUnused();  // loaded again with no owner: kept
+    EXPECT_EQ(a->residentSounds(), kept + 1);
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Shutting down while sounds are being decoded, queued or playing frees all of them (the
+// sanitizer build finds any leak) and calls nothing back.
+TEST_F(MixerDecoding, ShuttingDownWhileDecodingIsClean) {
+  int calls = 0;
+  e.start([&] {
+    for (const char* name : {"menu_nomalbg.mp3", "splash.mp3", "select.mp3", "click.mp3", "text.mp3"})
+      a->play(a->load(std::string("sounds/") + name), true, [&](bool) { ++calls; });
+  });
+  turn();
+  auto scene = std::make_shared<Owner>("scene");
+  {
+    EventLoop::OwnerScope in(e.loop(), scene);
+    a->load("sounds/./menu_nomalbg.mp3");  // decoded again as another sound
+  }
+  scene.reset();
+  a->releaseUnused();
+  a.reset();
+  EXPECT_EQ(calls, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "engine/audio.h"
 #include "harness.h"
@@ -109,12 +110,69 @@ TEST_F(SheetLoadTest, FrameNumbersAreWholeAndInRangeWithoutOverflow) {
   }
 }
 
+// A run that decodes ahead reads the descriptors asked for ahead on another thread: the sheets
+// it builds from them, and the error lines it writes, are those of a run that reads each at its
+// build. Asked twice, while an earlier reading is still going, or not asked at all, the same.
+TEST_F(SheetLoadTest, DescriptorsReadAheadGiveWhatABuildReads) {
+  descriptor("good", R"({"sheet":{"frames":[{"x":0,"y":0,"width":4,"height":4},)"
+                     R"({"x":4,"y":0,"width":4,"height":4,"sourceX":1,"sourceY":2,"sourceWidth":9,"sourceHeight":9}]}})");
+  descriptor("other", R"({"sheet":{"frames":[{"x":1,"y":1,"width":5,"height":5}]}})");
+  descriptor("notjson", "{frames");
+  descriptor("outside", R"({"sheet":{"frames":[{"x":0,"y":0,"width":99999,"height":4}]}})");
+  test::TempDir aheadDocs;
+  auto o = test::headlessOptions(aheadDocs.path());
+  o.resources = res.path();
+  o.headless = false;  // decodes ahead, though no window opens
+  Engine ahead(o);
+  ASSERT_TRUE(ahead.decodesAhead());
+  ahead.prefetchSheets({"sprites.good", "sprites.missing", "sprites.notjson"});
+  ahead.prefetchSheets({"sprites.good", "sprites.outside", "sprites.other"});  // good: asked already
+  struct Case {
+    const char* name;
+    const char* image;
+  };
+  const Case cases[] = {
+      {"good", "sprites/img.png"},  {"missing", "sprites/img.png"}, {"notjson", "sprites/img.png"},
+      {"outside", "sprites/img.png"}, {"other", "sprites/none.png"}, {"good", "sprites/img.png"},  // read again
+      {"notasked", "sprites/img.png"},
+  };
+  auto errors = [](Engine& from) {
+    std::vector<std::string> lines;
+    for (auto& l : from.trace().lines())
+      if (l.text.rfind("error ", 0) == 0) lines.push_back(l.text);
+    from.trace().clear();
+    return lines;
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string("sprites.") + c.name;
+    SheetRef read = e->loadSheet(name, c.image);
+    SheetRef readAhead = ahead.loadSheet(name, c.image);
+    EXPECT_EQ(errors(ahead), errors(*e)) << c.name;
+    ASSERT_EQ(readAhead != nullptr, read != nullptr) << c.name;
+    if (!read) continue;
+    EXPECT_EQ(readAhead->name, read->name) << c.name;
+    EXPECT_EQ(readAhead->image, read->image) << c.name;
+    EXPECT_EQ(readAhead->canvasWidth, read->canvasWidth) << c.name;
+    EXPECT_EQ(readAhead->canvasHeight, read->canvasHeight) << c.name;
+    ASSERT_EQ(readAhead->frames.size(), read->frames.size()) << c.name;
+    for (std::size_t i = 0; i < read->frames.size(); ++i) {
+      const SheetFrame& a = readAhead->frames[i];
+      const SheetFrame& b = read->frames[i];
+      EXPECT_EQ(std::tie(a.x, a.y, a.width, a.height, a.trimmed, a.sourceX, a.sourceY, a.sourceWidth, a.sourceHeight),
+                std::tie(b.x, b.y, b.width, b.height, b.trimmed, b.sourceX, b.sourceY, b.sourceWidth, b.sourceHeight))
+          << c.name << " frame " << i + 1;
+    }
+  }
+}
+
 TEST(MixerAudio, AStaleReportNeverEndsALaterPlay) {
   std::string why;
   auto mixer = makeMixerAudio(why);  // the test run uses SDL's dummy audio driver
   if (!mixer) GTEST_SKIP() << "no audio device: " << why;
   ASSERT_TRUE(mixer->realtime());
   ASSERT_TRUE(mixer->load(1, test::resourcesDir() + "/sounds/sfx/menu_nomalbg.mp3", why).has_value()) << why;
+  const AudioBackend::Decoded loaded = mixer->waitDecoded(1);
+  ASSERT_TRUE(loaded.length.has_value()) << loaded.error;
   ASSERT_TRUE(mixer->start(1, 1, false));
   mixer->flush();
   mixer->stop(1);  // the mixer reports the halted channel

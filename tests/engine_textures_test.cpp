@@ -221,6 +221,36 @@ TEST_F(WindowTextures, PicturesAskedForAheadInABuildStayUntilTheNextSwitch) {
   e.closeWindow();
 }
 
+// Pictures asked for ahead on behalf of a holder (the visit of a scene that may show them at
+// once) stay through switches while it lives, and go at the first switch after it is gone.
+TEST_F(WindowTextures, PicturesAskedForAheadForAHolderStayWhileItLives) {
+  ASSERT_TRUE(e.openWindow());
+  removeOnHide = true;
+  scene("a", [&](Group view) { e.display().rect(view, 10, 10); });
+  scene("b", [&](Group view) { e.display().rect(view, 10, 10); });
+  go("a");
+  e.advance(20);
+  auto visit = std::make_shared<Owner>("visit");
+  e.prefetchPictures({kBackground, kBack}, visit);
+  const std::size_t both = bytes(kBackground) + bytes(kBack);
+  ASSERT_TRUE(runUntil([&] { return e.textureBytes() == both; })) << e.textureBytes() << " of " << both;
+  for (const char* next : {"b", "a"}) {
+    go(next);
+    e.advance(50);
+    EXPECT_EQ(e.textureBytes(), both) << next;
+    EXPECT_TRUE(e.pictureAhead(kBack)) << next;
+  }
+  visit.reset();
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), both);  // until the next switch
+  go("b");
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), 0u);
+  EXPECT_FALSE(e.pictureAhead(kBack));
+  EXPECT_EQ(e.images().decodedCount(), 2u);
+  e.closeWindow();
+}
+
 TEST_F(WindowTextures, CaptureUsesTheTexturesHeldAndMatchesTheHeadlessOne) {
   auto build = [](Engine& en) {
     en.display().picture(Group(), kBackground, 400, 300).setPosition(200, 150);

@@ -244,6 +244,19 @@ void Engine::prefetchPictures(const std::vector<std::string>& paths) {
   }
 }
 
+void Engine::prefetchPictures(const std::vector<std::string>& paths, const std::shared_ptr<Owner>& holder) {
+  if (!decoder_) return;
+  held_.emplace_back(holder, paths);
+  for (const std::string& path : paths) prefetch(path);
+}
+
+std::vector<std::string> Engine::picturesAhead() {
+  std::erase_if(held_, [](const auto& h) { return h.first.expired(); });
+  std::vector<std::string> paths(ahead_.begin(), ahead_.end());
+  for (const auto& [holder, held] : held_) paths.insert(paths.end(), held.begin(), held.end());
+  return paths;
+}
+
 bool Engine::pictureAhead(const std::string& path) {
   if (!decoder_) return false;
   if (window_) return window_->painter->holds(path);
@@ -386,7 +399,7 @@ void Engine::windowTurn(Ms until) {
   // What no object uses any more since a scene went loses its texture.
   if (releaseDue_) {
     std::vector<std::string> kept = liveSheetImages();
-    kept.insert(kept.end(), ahead_.begin(), ahead_.end());
+    for (std::string& path : picturesAhead()) kept.push_back(std::move(path));
     w.painter->keepOnly(*display_, kept);
     releaseDue_ = false;
   }
@@ -415,6 +428,8 @@ void Engine::windowTurn(Ms until) {
   // turn's budget (a little even when the frame took all its time, so that they keep coming).
   double idle = w.frameMs - msSince(turnStart, w.freq);
   w.painter->upload(std::max(1.0, idle - 2));
+  // Then what a scene switch let go of is freed, a little each turn.
+  w.painter->freeRetired(w.frameMs - msSince(turnStart, w.freq) - 2);
   w.turn.held = held;
   if (options_.frameLog) logTurn(SDL_GetPerformanceCounter());
   double wait = w.frameMs - msSince(turnStart, w.freq);

@@ -326,6 +326,7 @@ class Dodrag : public app::SceneBase {
     save_ = ringPicture("do_drag_savebtn.png", scales.ring);
     save_.setAnchor(0.5f, 1);
     save_.setPosition(app::centerX + 300, app::H - 10);
+    mayShowAtOnce("quizIntro");  // the save goes on as soon as it is written
     save_.onTap([this](eng::Node, const eng::TapEvent&) {
       saveResult();
       return true;

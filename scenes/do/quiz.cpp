@@ -356,6 +356,7 @@ class Quiz : public app::SceneBase {
     save_.setAnchor(0.5f, 1);
     save_.setPosition(app::centerX + 300, app::H - 10);
     addExtra(save_);
+    mayShowAtOnce("menu");  // the save goes on to the menu as soon as it is written
     save_.onTap([this](eng::Node, const eng::TapEvent&) {
       saveCertificate();
       return true;

@@ -33,10 +33,7 @@ class GameMenu : public app::SceneBase {
 
     eng::Picture home = app::homeButton(contentGroup);
     home.setName("home");
-    home.onTap([this](eng::Node, const eng::TapEvent&) {
-      leaveAtOnce("menu");
-      return true;
-    });
+    home.onTap(app::leavingAtOnceTap(*this, "menu"));
 
     for (const GameButton& b : kGameButtons) {
       eng::Picture button = app::scaledPicture(contentGroup, b.picture);

@@ -117,6 +117,7 @@ void GameScene::buildFrame(eng::Group view, const std::function<void()>& underBa
 
   back_ = app::backButton(view);
   back_.setName("back");
+  mayShowAtOnce(setup_.levelMenu);
   back_.onTap([this](eng::Node, const eng::TapEvent&) {
     if (inert() || busyFlag) return true;
     busyFlag = true;

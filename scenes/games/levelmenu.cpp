@@ -74,10 +74,7 @@ void LevelMenu::build(eng::Group) {
 
   eng::Picture back = app::cornerBackButton(contentGroup);
   back.setName("back");
-  back.onTap([this](eng::Node, const eng::TapEvent&) {
-    leaveAtOnce("gameMenu");
-    return true;
-  });
+  back.onTap(app::leavingAtOnceTap(*this, "gameMenu"));
 
   const TitlePlace& place = app::byClass(titlePlaces());
   eng::Picture title = app::scaledPicture(contentGroup, setup_.title, place.scale);

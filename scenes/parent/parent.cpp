@@ -172,11 +172,13 @@ class Parent : public app::SceneBase {
     eng::Picture articles = app::scaledPicture(page, "parent_articlebtn.png");
     articles.setName("articles");
     place(articles, overlayX, middle(bg3) - 20, V::bottom);
-    for (eng::Picture b : {credits, articles})
+    for (eng::Picture b : {credits, articles}) {
+      mayShowAtOnce(b.name());  // each pop-up opens at its tap
       b.onTap([](eng::Node tapped, const eng::TapEvent&) {
         eng::engine().scenes().showOverlay(app::sceneId(tapped.name()));
         return true;
       });
+    }
 
     eng::Box band = eng::engine().display().rect(page, app::W, kBandHeight);
     band.setFill(eng::Color{1, 1, 1, 1});
