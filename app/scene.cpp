@@ -51,10 +51,7 @@ void readyScene(std::string_view name, const Data& settings, const std::shared_p
   eng::Engine& e = eng::engine();
   if (!e.decodesAhead()) return;  // nothing to decode ahead: not even the lists are made
   const ScenePictures shown = shownAtBuild(name, settings);
-  if (holder)
-    e.prefetchPictures(picturePaths(shown), holder);
-  else
-    e.prefetchPictures(picturePaths(shown));
+  e.prefetchPictures(picturePaths(shown), holder);
   std::vector<std::string> descriptors;
   for (const std::string& sheet : shown.sheets) descriptors.push_back(sheetDescriptor(sheet));
   if (!descriptors.empty()) e.prefetchSheets(descriptors);

@@ -58,9 +58,9 @@ std::optional<Ms> Audio::decode(int id, const std::string& path) {
 }
 
 void Audio::settle(const AudioBackend::Decoded& d) {
-  if (d.sound <= 0 || d.sound >= int(sounds_.size())) return;
-  SoundInfo& info = sounds_[std::size_t(d.sound)];
-  if (!info.decoding) return;
+  SoundInfo* found = find(d.sound);
+  if (!found || !found->decoding) return;
+  SoundInfo& info = *found;
   info.decoding = false;
   if (d.length) {
     info.length = *d.length;
@@ -104,21 +104,23 @@ int Audio::residentSounds() const {
 }
 
 Ms Audio::length(Sound s) {
-  if (s.id <= 0 || s.id >= int(sounds_.size())) return 0;
-  if (sounds_[std::size_t(s.id)].decoding) settle(backend_->waitDecoded(s.id));
-  return sounds_[std::size_t(s.id)].length;
+  SoundInfo* info = find(s.id);
+  if (!info) return 0;
+  if (info->decoding) settle(backend_->waitDecoded(s.id));
+  return info->length;
 }
 
 bool Audio::decoding(Sound s) const {
-  return s.id > 0 && s.id < int(sounds_.size()) && sounds_[std::size_t(s.id)].decoding;
+  const SoundInfo* info = find(s.id);
+  return info && info->decoding;
 }
 
 Ms Audio::length(const std::string& path) { return length(load(path)); }
 
 const std::string& Audio::path(Sound s) const {
   static const std::string none;
-  if (s.id <= 0 || s.id >= int(sounds_.size())) return none;
-  return sounds_[std::size_t(s.id)].path;
+  const SoundInfo* info = find(s.id);
+  return info ? info->path : none;
 }
 
 void Audio::failLater(SoundDone done) {
@@ -129,12 +131,13 @@ void Audio::failLater(SoundDone done) {
 }
 
 PlayHandle Audio::play(Sound sound, bool loopForever, SoundDone done) {
-  if (sound.id <= 0 || sound.id >= int(sounds_.size()) || !sounds_[std::size_t(sound.id)].ok) {
+  const SoundInfo* found = find(sound.id);
+  if (!found || !found->ok) {
     if (observer_.error) observer_.error("cannot play a sound that did not load");
     failLater(std::move(done));
     return PlayHandle{};
   }
-  const SoundInfo& info = sounds_[std::size_t(sound.id)];
+  const SoundInfo& info = *found;
   int id = nextPlay_++;
   if (observer_.play) observer_.play(info.path, loopForever);
   if (!backend_->start(id, sound.id, loopForever)) {

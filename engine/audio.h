@@ -130,6 +130,9 @@ class Audio {
   std::optional<Ms> decode(int id, const std::string& path);
   // Takes in the outcome of a decoding on another thread.
   void settle(const AudioBackend::Decoded& d);
+  // The sound of that id; nullptr for none (0, or an id never given out).
+  SoundInfo* find(int id) { return id > 0 && id < int(sounds_.size()) ? &sounds_[std::size_t(id)] : nullptr; }
+  const SoundInfo* find(int id) const { return const_cast<Audio*>(this)->find(id); }
   struct PlayInfo {
     int sound = 0;
     bool loop = false;

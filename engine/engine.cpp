@@ -279,8 +279,6 @@ void Engine::error(const std::string& text) {
 
 void Engine::start(const std::function<void()>& app) { loop_.dispatch(app); }
 
-void Engine::advanceTo(Ms t) { advanceTo(t, {}); }
-
 void Engine::advanceTo(Ms t, const std::function<bool()>& done) {
   while (window_ && !quit_ && now() < t) {
     windowTurn(t);

@@ -131,12 +131,10 @@ class Engine {
   bool decodesAhead() const { return decoder_ != nullptr; }
   // Has picture files (resource paths) decoded ahead of the objects that will show them, such as
   // those of a scene about to be built; a picture already decoded or asked for is not asked for
-  // again. They are kept, though nothing shows them yet, until the next scene goes. Does nothing
-  // in a run that decodes nothing ahead.
-  void prefetchPictures(const std::vector<std::string>& paths);
-  // The same, kept while `holder` lives (the visit of a scene that may show them at once) rather
-  // than until the next scene goes.
-  void prefetchPictures(const std::vector<std::string>& paths, const std::shared_ptr<Owner>& holder);
+  // again. They are kept, though nothing shows them yet, until the next scene goes, or with a
+  // `holder` (the visit of a scene that may show them at once) while it lives. Does nothing in a
+  // run that decodes nothing ahead.
+  void prefetchPictures(const std::vector<std::string>& paths, const std::shared_ptr<Owner>& holder = nullptr);
   // Whether a picture file has been asked for ahead and not yet let go: queued, being decoded,
   // decoded or made into a texture. Always false in a run that decodes nothing ahead.
   bool pictureAhead(const std::string& path);
@@ -150,10 +148,9 @@ class Engine {
   void start(const std::function<void()>& app);
   // Headless: moves the clock by ms, delivering everything due on the way, in order.
   void advance(Ms ms);
-  void advanceTo(Ms t);
-  // The same; while a window is open it stops after the first of its turns at which `done`
-  // holds (an end that no clock event brings, such as a sound's reported by the device).
-  void advanceTo(Ms t, const std::function<bool()>& done);
+  // The same to time t; while a window is open it stops after the first of its turns at which
+  // `done` holds (an end that no clock event brings, such as a sound's reported by the device).
+  void advanceTo(Ms t, const std::function<bool()>& done = {});
   // Renders the current display tree into the PNG file `file` (any path) of the device's landscape
   // screen size, replacing an earlier file only once the new one is complete. On failure the
   // earlier file stays whole, `why` (when given) says what failed and false comes back.

@@ -43,32 +43,31 @@ bool processRuns(long long pid) {
 class Replacing {
  public:
   explicit Replacing(const std::string& path) : path_(path) {
-    std::unique_lock<std::mutex> lock(mutex());
-    done().wait(lock, [&] { return paths().count(path_) == 0; });
-    paths().insert(path_);
+    Shared& s = shared();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.done.wait(lock, [&] { return s.paths.count(path_) == 0; });
+    s.paths.insert(path_);
   }
   ~Replacing() {
+    Shared& s = shared();
     {
-      std::lock_guard<std::mutex> lock(mutex());
-      paths().erase(path_);
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.paths.erase(path_);
     }
-    done().notify_all();
+    s.done.notify_all();
   }
   Replacing(const Replacing&) = delete;
   Replacing& operator=(const Replacing&) = delete;
 
  private:
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static std::condition_variable& done() {
-    static std::condition_variable c;
-    return c;
-  }
-  static std::set<std::string>& paths() {
-    static std::set<std::string> p;
-    return p;
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::set<std::string> paths;
+  };
+  static Shared& shared() {
+    static Shared s;
+    return s;
   }
   const std::string& path_;
 };

@@ -315,10 +315,10 @@ bool Painter::prepare(const Display& display) {
 }
 
 void Painter::freeRetired(double budgetMs) {
-  const Uint64 freq = SDL_GetPerformanceFrequency(), t0 = SDL_GetPerformanceCounter();
+  const Uint64 t0 = SDL_GetPerformanceCounter();
   bool first = true;
   while (!retiredTextures_.empty() || !retiredSurfaces_.empty()) {
-    if (!first && double(SDL_GetPerformanceCounter() - t0) * 1000.0 / double(freq) >= budgetMs) return;
+    if (!first && msSince(t0) >= budgetMs) return;
     first = false;
     if (!retiredTextures_.empty()) {
       SDL_DestroyTexture(retiredTextures_.back());

@@ -236,17 +236,12 @@ void Engine::prefetch(const std::string& path) {
     decoder_->request(file);
 }
 
-void Engine::prefetchPictures(const std::vector<std::string>& paths) {
-  if (!decoder_) return;
-  for (const std::string& path : paths) {
-    ahead_.insert(path);
-    prefetch(path);
-  }
-}
-
 void Engine::prefetchPictures(const std::vector<std::string>& paths, const std::shared_ptr<Owner>& holder) {
   if (!decoder_) return;
-  held_.emplace_back(holder, paths);
+  if (holder)
+    held_.emplace_back(holder, paths);
+  else
+    ahead_.insert(paths.begin(), paths.end());
   for (const std::string& path : paths) prefetch(path);
 }
 
