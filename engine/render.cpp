@@ -449,9 +449,12 @@ void Painter::draw(const Display& display, const StageMetrics& stage, float pixe
   dropUnshown(texts_, trees_);
 }
 
-bool Painter::offscreen(int width, int height, const std::function<void()>& paint, std::vector<std::uint8_t>& rgba) {
-  // The same pixel layout as an in-memory image, so that the rows read back are its rows.
-  SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+bool Painter::offscreen(int width, int height, const std::function<void()>& paint, const SDL_Rect& part,
+                        std::uint8_t* rgba, int pitch) {
+  // Drawn in the layout the textures have, so that every picture is blended by SDL's fast paths
+  // (into a picture in memory's own layout the software renderer takes a generic path, several
+  // times slower), and converted once as it is read.
+  SDL_Texture* target = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
   if (!target) return false;
   SDL_Texture* before = SDL_GetRenderTarget(r_);
   bool ok = SDL_SetRenderTarget(r_, target) == 0;
@@ -460,8 +463,7 @@ bool Painter::offscreen(int width, int height, const std::function<void()>& pain
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
     SDL_RenderClear(r_);
     paint();
-    rgba.resize(std::size_t(width) * std::size_t(height) * 4);
-    ok = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+    ok = SDL_RenderReadPixels(r_, &part, SDL_PIXELFORMAT_RGBA32, rgba, pitch) == 0;
     SDL_SetRenderTarget(r_, before);
   }
   SDL_DestroyTexture(target);
@@ -606,8 +608,9 @@ bool paintOnSurface(SDL_Surface* surface, Images& images, Fonts& fonts, const st
 std::vector<std::uint8_t> renderPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
                                     Painter* live) {
   int w = std::max(1, stage.screenWidth), h = std::max(1, stage.screenHeight);
-  std::vector<std::uint8_t> rgba;
-  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, rgba)) return encodePng(w, h, rgba);
+  std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
+  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, SDL_Rect{0, 0, w, h}, rgba.data(), w * 4))
+    return encodePng(w, h, rgba);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return {};
   Image drawn;
@@ -643,31 +646,28 @@ Image Capturer::region(const Display& display, const Rect& area, const Rect& scr
   const int ox = px(screen.x, area.x), oy = px(screen.y, area.y);
   Affine toPixels{density, 0, 0, density, -area.x * density - float(ox), -area.y * density - float(oy)};
   SDL_Rect bounds{l - ox, t - oy, r - l, b - t};
-  const std::uint8_t* from = nullptr;
-  std::size_t pitch = 0;
-  std::vector<std::uint8_t> drawn;
-  if (live && live->offscreen(sw, sh, [&] { live->drawTree(display, toPixels, bounds, false); }, drawn)) {
-    from = drawn.data();
-    pitch = std::size_t(sw) * 4;
-  } else {
-    if (!surface_ || surface_->w != sw || surface_->h != sh) {
+  // The part on the screen is read straight into its place in the picture.
+  std::uint8_t* const into = rgba.data() + (std::size_t(t) * std::size_t(w) + std::size_t(l)) * 4;
+  if (live &&
+      live->offscreen(sw, sh, [&] { live->drawTree(display, toPixels, bounds, false); }, bounds, into, w * 4))
+    return Image::pixels(w, h, std::move(rgba), density);
+  if (!surface_ || surface_->w != sw || surface_->h != sh) {
+    drop();
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
+    renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+    if (!renderer_) {
       drop();
-      surface_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
-      renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-      if (!renderer_) {
-        drop();
-        return Image();
-      }
-      painter_ = std::make_unique<Painter>(renderer_, images_, fonts_);
+      return Image();
     }
-    // What nothing uses any more since the last capture loses its texture.
-    painter_->keepOnly(display, {});
-    SDL_FillRect(surface_, &bounds, 0);
-    painter_->drawTree(display, toPixels, bounds, false);
-    SDL_RenderPresent(renderer_);
-    from = static_cast<const std::uint8_t*>(surface_->pixels);
-    pitch = std::size_t(surface_->pitch);
+    painter_ = std::make_unique<Painter>(renderer_, images_, fonts_);
   }
+  // What nothing uses any more since the last capture loses its texture.
+  painter_->keepOnly(display, {});
+  SDL_FillRect(surface_, &bounds, 0);
+  painter_->drawTree(display, toPixels, bounds, false);
+  SDL_RenderPresent(renderer_);
+  const auto* from = static_cast<const std::uint8_t*>(surface_->pixels);
+  const std::size_t pitch = std::size_t(surface_->pitch);
   const std::size_t row = std::size_t(r - l) * 4;
   for (int y = t; y < b; ++y)
     std::memcpy(rgba.data() + (std::size_t(y) * std::size_t(w) + std::size_t(l)) * 4,

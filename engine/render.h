@@ -49,9 +49,10 @@ class Painter {
   // `bounds` (pixels); the system layer only when asked.
   void drawTree(const Display& display, const Affine& toPixels, const SDL_Rect& bounds, bool withSystemLayer);
   // Runs `paint` with this painter drawing into a new transparent picture of width x height
-  // pixels instead of its screen, and gives that picture's RGBA rows. False when the renderer
-  // cannot draw offscreen.
-  bool offscreen(int width, int height, const std::function<void()>& paint, std::vector<std::uint8_t>& rgba);
+  // pixels instead of its screen, and reads the rectangle `part` of it as RGBA rows of `pitch`
+  // bytes into `rgba`. False when the renderer cannot draw offscreen.
+  bool offscreen(int width, int height, const std::function<void()>& paint, const SDL_Rect& part, std::uint8_t* rgba,
+                 int pitch);
 
   // With a decoder: has a picture file decoded ahead of its first draw.
   void prefetch(const std::string& path);
