@@ -99,14 +99,17 @@ eng::Json fetchData(const std::string& name, eng::Dir dir) {
 }
 
 void saveData(const eng::Json& table, const std::string& name) {
-  eng::Files& files = eng::engine().files();
+  const auto told = [name](const std::string& why) {
+    const std::string what = eng::engine().files().exists(name, eng::Dir::Documents) ? "it keeps its old content"
+                                                                                      : "nothing was written";
+    eng::engine().console("saveData: " + why + "; " + what);
+  };
   const std::optional<std::string> text = eng::encodeJson(table);
-  if (text && files.write(name, *text)) return;
-  const std::string why = text ? "could not write " + name + " in the documents folder"
-                               : "could not encode " + name + ": it is nested too deeply";
-  const std::string what = files.exists(name, eng::Dir::Documents) ? "it keeps its old content"
-                                                                   : "nothing was written";
-  eng::engine().console("saveData: " + why + "; " + what);
+  if (!text) {
+    told("could not encode " + name + ": it is nested too deeply");
+    return;
+  }
+  eng::engine().writeDocument(name, *text, [told, name] { told("could not write " + name + " in the documents folder"); });
 }
 
 }  // namespace app

@@ -82,7 +82,8 @@ eng::Json fetchData(const std::string& name, eng::Dir dir);
 
 // Writes the table as JSON over the named file in the documents directory (created when missing).
 // The old file is replaced as a whole or, when the write fails, left as it was; a failure is
-// traced as one console line.
+// traced as one console line. In a window the disk's work is done off the main thread (see
+// `Engine::writeDocument`); a later `fetchData` of the file reads what was written.
 void saveData(const eng::Json& table, const std::string& name);
 
 }  // namespace app

@@ -108,7 +108,7 @@ Engine::Engine(EngineOptions options)
                                           [this](const std::string& e) { error(e); }});
 
   photos_ = makeFolderPhotoLibrary(options_.headless ? options_.documents + "/photo-library" : desktopPhotoFolder());
-  saver_ = std::make_unique<PngSaver>(*photos_, files_);
+  saver_ = std::make_unique<Saver>(*photos_, files_);
   ServiceHost host{loop_, *display_,
                    [this] {
                      return Rect{(stage_.W - stage_.BW) / 2, (stage_.H - stage_.BH) / 2, stage_.BW, stage_.BH};
@@ -126,6 +126,8 @@ Engine::Engine(EngineOptions options)
                                                            : makeDesktopShare());
 
   files_.setWriteObserver([this](const std::string& name) { trace_.add(now(), "file write " + name); });
+  // A look at the documents directory sees the writes on their way, and comes after their lines.
+  files_.setReadBarrier([this] { tellSaves(true); });
   loop_.setBeforeDispatch([this] { transitions_.update(); });
   configure(LaunchConfig{});
 }
@@ -341,7 +343,12 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
 }
 
 bool Engine::tellSave(const Save& s) {
-  if (s.name.empty()) {
+  if (s.bytes) {
+    if (s.ok)
+      files_.tellWritten(s.name);
+    else if (s.failed)
+      s.failed();
+  } else if (s.name.empty()) {
     if (!s.encoded)
       error("cannot add the picture to the photo library: " + s.why);
     else if (!s.ok)
@@ -362,14 +369,14 @@ bool Engine::tellSave(const Save& s) {
 }
 
 bool Engine::save(Save s) {
-  s.image = images_->withPixels(s.image);  // a packaged picture is decoded here
+  if (!s.bytes) s.image = images_->withPixels(s.image);  // a packaged picture is decoded here
   if (!window_) {
     saver_->save(s);
     return tellSave(s);
   }
   // Even a picture without pixels goes to the saving thread, so that every save's lines are told
   // in the order the saves were asked for.
-  const bool hasPixels = !s.image.empty();
+  const bool hasPixels = s.bytes || !s.image.empty();
   if (!saving_) saving_ = std::make_unique<SavingThread>(*photos_, files_);
   saving_->add(std::move(s));
   return hasPixels;
@@ -377,13 +384,28 @@ bool Engine::save(Save s) {
 
 void Engine::tellSaves(bool wait) {
   if (!saving_) return;
+  if (tellingSaves_) {
+    // A save's line that looks at the documents directory: the saves after it are told after it.
+    if (wait) saving_->finish();
+    return;
+  }
+  tellingSaves_ = true;
   for (const Save& s : saving_->done(wait)) tellSave(s);
+  tellingSaves_ = false;
 }
 
 bool Engine::savePng(const Image& image, const std::string& name) {
   Save s;
   s.image = image;
   s.name = name;
+  return save(std::move(s));
+}
+
+bool Engine::writeDocument(const std::string& name, std::string bytes, std::function<void()> failed) {
+  Save s;
+  s.bytes = std::move(bytes);
+  s.name = name;
+  s.failed = std::move(failed);
   return save(std::move(s));
 }
 

@@ -109,6 +109,12 @@ class Engine {
   // for a picture without pixels), and its lines (the write, or why it failed) are told at a later
   // turn, in the order of the saves. Closing the window waits for every save on its way.
   bool savePng(const Image& image, const std::string& name);
+  // Replaces the documents file `name` with these bytes as `Files::write` does, its write told as
+  // the observer tells it; when it fails the earlier file stays and `failed` runs. In a window it
+  // is written on the saving thread after the saves asked before it, and told at a later turn
+  // (false comes back only when it has failed already); a later look at the documents directory
+  // through `files()` waits for it and tells its line first.
+  bool writeDocument(const std::string& name, std::string bytes, std::function<void()> failed);
   // Adds an image to the photo library as a new PNG; false (with an error line) on failure. In a
   // window, on the saving thread as savePng.
   bool addToPhotoLibrary(const Image& image);
@@ -230,8 +236,9 @@ class Engine {
   // Has a picture file decoded ahead (windowed runs only).
   void prefetch(const std::string& path);
   // Saving pictures: now, or on the saving thread while a window is open (see `save`).
-  std::unique_ptr<PngSaver> saver_;
+  std::unique_ptr<Saver> saver_;
   std::unique_ptr<SavingThread> saving_;
+  bool tellingSaves_ = false;
   bool save(Save s);
   bool tellSave(const Save& s);  // its lines; whether it went well
   // Tells the saves the saving thread has done; with `wait`, once every one asked for is done.

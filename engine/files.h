@@ -55,15 +55,23 @@ class Files {
   int removeStaleTemporaries();
 
   void setWriteObserver(std::function<void(const std::string&)> fn) { onWrite_ = std::move(fn); }
+  // Runs before `exists`, `canOpen` and `read` look in the documents directory (on the thread
+  // that owns this): writes handed to another thread are finished first, so that a look sees them.
+  void setReadBarrier(std::function<void()> fn) { readBarrier_ = std::move(fn); }
 
   static bool safeName(const std::string& name);
   // Whether a file name is that of a temporary file (NAME.tmpPID) whose writer no longer runs.
   static bool staleTemporaryName(const std::string& fileName);
 
  private:
+  void barrier(Dir dir) const {
+    if (dir == Dir::Documents && readBarrier_) readBarrier_();
+  }
+
   std::string resources_;
   std::string documents_;
   std::function<void(const std::string&)> onWrite_;
+  std::function<void()> readBarrier_;
 };
 
 }  // namespace eng

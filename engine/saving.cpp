@@ -6,8 +6,13 @@
 
 namespace eng {
 
-void PngSaver::save(Save& s) {
+void Saver::save(Save& s) {
   s.encoded = s.ok = false;
+  if (s.bytes) {
+    s.encoded = true;
+    s.ok = files_.writeBytesUntold(s.name, s.bytes->data(), s.bytes->size());
+    return;
+  }
   if (s.image.empty()) {
     s.why = "the picture has no pixels";
     return;
@@ -50,9 +55,14 @@ void SavingThread::add(Save s) {
 }
 
 std::vector<Save> SavingThread::done(bool wait) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (wait) finished_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  if (wait) finish();
+  std::lock_guard<std::mutex> lock(mutex_);
   return std::exchange(done_, {});
+}
+
+void SavingThread::finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
 void SavingThread::run() {
@@ -65,7 +75,9 @@ void SavingThread::run() {
     busy_ = true;
     lock.unlock();
     saver_.save(s);
-    s.image = Image();  // its pixels go now, not when the main thread takes what came of it
+    // Its pixels or bytes go now, not when the main thread takes what came of it.
+    s.image = Image();
+    if (s.bytes) *s.bytes = std::string();
     lock.lock();
     busy_ = false;
     done_.push_back(std::move(s));

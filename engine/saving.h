@@ -1,20 +1,26 @@
-// Saving pictures: the PNG file of a picture copied to the photo library or written in the
-// documents directory. `PngSaver` does it now; `SavingThread` does it on a thread of its own, one
-// save at a time in the order asked, so that a window's turn only hands the picture over.
+// Saving: the PNG file of a picture copied to the photo library or written in the documents
+// directory, and documents files written as their bytes stand. `Saver` does it now; `SavingThread`
+// does it on a thread of its own, one save at a time in the order asked, so that a window's turn
+// only hands the work over (a disk that takes its time to flush then stalls no frame).
 //
 //   Save s;
 //   s.image = pixels;  s.name = "photo.png";  // no name: the photo library
 //   saver.save(s);                              // s.encoded, s.ok, s.why, s.added tell what came of it
 //
+//   Save d;
+//   d.bytes = text;  d.name = "scores.json";   // written as it stands
+//
 // Neither tells anything: the owner of the trace tells each save's lines from what came of it.
-// The thread touches only the picture it was handed, the photo library (whose adds take turns)
-// and the const writing of `Files` (no write observer told).
+// The thread touches only what it was handed, the photo library (whose adds take turns) and the
+// const writing of `Files` (no write observer told, no read barrier run).
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +32,11 @@
 namespace eng {
 
 struct Save {
-  Image image;       // pixels in memory (a packaged picture is decoded before), or none
-  std::string name;  // the documents file; "" for the photo library
+  Image image;                       // pixels in memory (a packaged picture is decoded before), or none
+  std::optional<std::string> bytes;  // a documents file's whole content, written instead of a picture
+  std::string name;                  // the documents file; "" for the photo library
+  // Run by whoever tells what came of the save, on its thread, when the bytes were not written.
+  std::function<void()> failed;
   // What came of it.
   bool encoded = false, ok = false;
   std::string why;    // why it was not encoded, or why it was not written
@@ -36,9 +45,9 @@ struct Save {
 
 // Encodes and writes. The file of the last picture encoded is kept: a capture copied to the photo
 // library and then saved is encoded once.
-class PngSaver {
+class Saver {
  public:
-  PngSaver(PhotoLibrary& photos, const Files& files) : photos_(photos), files_(files) {}
+  Saver(PhotoLibrary& photos, const Files& files) : photos_(photos), files_(files) {}
   void save(Save& s);
 
  private:
@@ -57,11 +66,13 @@ class SavingThread {
   // The saves done since the last call, in the order asked; with `wait`, once every one asked
   // for is done.
   std::vector<Save> done(bool wait);
+  // Waits until every save asked for is done, and leaves what came of them to `done`.
+  void finish();
 
  private:
   void run();
 
-  PngSaver saver_;
+  Saver saver_;
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
   std::deque<Save> queue_;

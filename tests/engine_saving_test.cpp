@@ -1,6 +1,7 @@
-// Saving pictures in a window, where they are encoded and written on the saving thread: the same
-// files and the same lines, in the same order, as a headless run, failures included, and every
-// save on its way finished before the window goes.
+// Saving pictures and documents files in a window, where they are encoded and written on the
+// saving thread: the same files and the same lines, in the same order, as a headless run,
+// failures included, a read of a file on its way seeing what was written, and every save on its
+// way finished before the window goes.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ EngineOptions options(const std::string& docs, bool headless) {
 
 // What a save tells: its line in the trace, without the time.
 bool saveLine(const std::string& text) {
-  for (const char* p : {"photo-library ", "file write ", "console cannot ", "error cannot "})
+  for (const char* p : {"photo-library ", "file write ", "console cannot ", "error cannot ", "console read "})
     if (text.rfind(p, 0) == 0) return true;
   return false;
 }
@@ -90,7 +91,7 @@ std::map<std::string, std::string> filesIn(const std::string& dir, const std::st
 // waits for the saves on their way does nothing headless. A failed write or add gives its line in
 // a window as it does headless, after the lines of the saves asked before it.
 TEST(WindowSaving, SameFilesAndLinesInTheSameOrderAsHeadless) {
-  const std::string blocked = "blocked.png";
+  const std::string blocked = "blocked.png", blockedData = "blocked.json";
   using Step = std::function<void(Engine&)>;
   const std::vector<Step> steps = {
       [](Engine& e) { e.savePng(e.capture({0, 0, 1024, 768}, true), "photo.png"); },
@@ -105,6 +106,19 @@ TEST(WindowSaving, SameFilesAndLinesInTheSameOrderAsHeadless) {
       [](Engine& e) { e.savePng(Image::file("assets/homebtn.png"), "copy.png"); },
       [&](Engine& e) { e.savePng(e.capture({0, 0, 20, 20}), blocked); },
       [](Engine& e) { e.savePng(e.capture({0, 0, 30, 30}), "after.png"); },
+      // A documents file written as it stands, among the pictures, and read at once: the read
+      // sees the last write.
+      [](Engine& e) {
+        e.writeDocument("scores.json", "[1]", [&e] { e.console("cannot write scores.json"); });
+        e.savePng(e.capture({0, 0, 40, 40}), "between.png");
+        e.writeDocument("scores.json", "[2]", [&e] { e.console("cannot write scores.json"); });
+        e.console("read scores.json: " + e.files().read("scores.json", Dir::Documents).value_or("none"));
+      },
+      [&](Engine& e) {
+        e.writeDocument(blockedData, "[3]", [&e, blockedData] { e.console("cannot write " + blockedData); });
+        e.writeDocument("../out.json", "[4]", [&e] { e.console("cannot write ../out.json"); });
+        e.console("read " + blockedData + ": " + e.files().read(blockedData, Dir::Documents).value_or("none"));
+      },
       // The library's folder put aside and a file made in its place: the add fails.
       [](Engine& e) {
         e.finishSaving();
@@ -121,12 +135,15 @@ TEST(WindowSaving, SameFilesAndLinesInTheSameOrderAsHeadless) {
     Engine e(options(docs.path(), headless));
     ASSERT_TRUE(headless || e.openWindow());
     fill(e, {1, 0, 0, 1});
-    // The write's temporary file cannot be made: a folder is in its way.
-    const std::string blocker = docs.path() + "/" + blocked + ".tmp" + std::to_string(::getpid());
-    fs::create_directory(blocker);
+    // The writes' temporary files cannot be made: a folder is in their way.
+    std::vector<std::string> blockers;
+    for (const std::string& name : {blocked, blockedData}) {
+      blockers.push_back(docs.path() + "/" + name + ".tmp" + std::to_string(::getpid()));
+      fs::create_directory(blockers.back());
+    }
     for (const Step& step : steps) step(e);
     e.finishSaving();
-    fs::remove(blocker);
+    for (const std::string& blocker : blockers) fs::remove(blocker);
     Outcome& out = seen[headless ? 0 : 1];
     // The libraries' folders differ: headless in the documents folder, else in the home folder.
     const std::string library = e.photoLibrary().folder();
@@ -144,9 +161,10 @@ TEST(WindowSaving, SameFilesAndLinesInTheSameOrderAsHeadless) {
   EXPECT_TRUE(seen[1].files == seen[0].files);
   std::vector<std::string> names;
   for (const auto& [name, bytes] : seen[1].files) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"after.png", "copy.png", "first.png", "photo-library/photo-0001.png",
-                                             "photo-library/photo-0002.png", "photo-library/photo-0003.png",
-                                             "photo.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"after.png", "between.png", "copy.png", "first.png",
+                                             "photo-library/photo-0001.png", "photo-library/photo-0002.png",
+                                             "photo-library/photo-0003.png", "photo.png", "scores.json"}));
+  EXPECT_EQ(seen[1].files["scores.json"], "[2]");
   EXPECT_EQ(seen[0].lines,
             (std::vector<std::string>{
                 "photo-library add photo-0001.png", "file write photo.png", "photo-library add photo-0002.png",
@@ -154,7 +172,9 @@ TEST(WindowSaving, SameFilesAndLinesInTheSameOrderAsHeadless) {
                 "error cannot write empty.png: the picture has no pixels",
                 "error cannot add the picture to the photo library: the picture has no pixels", "file write copy.png",
                 "console cannot write blocked.png in the documents directory; nothing was written",
-                "file write after.png",
+                "file write after.png", "file write scores.json", "file write between.png", "file write scores.json",
+                "console read scores.json: [2]", "console cannot write blocked.json", "console cannot write ../out.json",
+                "console read blocked.json: none",
                 "console cannot add the picture to the photo library: cannot make the folder LIBRARY: Not a directory"}));
 }
 
