@@ -1,5 +1,6 @@
 #include "app/scene.h"
 
+#include <algorithm>
 #include <map>
 
 #include "app/sheets.h"
@@ -37,11 +38,26 @@ ScenePictures shownAtBuild(std::string_view name, const Data& settings) {
   return it->second.pictures(settings);
 }
 
+// The images of the shared sheets of those names; a name the table does not hold is an error.
+std::vector<std::string> sharedImages(const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    const auto& table = sharedSheetTable();
+    auto row = std::find_if(table.begin(), table.end(), [&](const SharedSheetSpec& r) { return name == r.sheet; });
+    if (row != table.end())
+      paths.push_back(sheetImage(row->descriptor));
+    else
+      eng::engine().error("a scene's pictures name no shared sheet " + name);
+  }
+  return paths;
+}
+
 std::vector<std::string> picturePaths(const ScenePictures& shown) {
   std::vector<std::string> paths;
-  paths.reserve(shown.assets.size() + shown.sheets.size());
+  paths.reserve(shown.assets.size() + shown.sheets.size() + shown.shared.size());
   for (const std::string& file : shown.assets) paths.push_back(Data::assets + file);
   for (const std::string& sheet : shown.sheets) paths.push_back(sheetImage(sheet));
+  for (std::string& image : sharedImages(shown.shared)) paths.push_back(std::move(image));
   return paths;
 }
 
@@ -82,9 +98,22 @@ void SceneBase::show(eng::Phase phase, eng::Group view) {
   busyFlag = false;
   idleFlag = idleAtShow();
   beginScreen();
+  holdShared();
   contentGroup = release_ == SceneRelease::phaseSplitRelease ? eng::Group() : eng::engine().display().group(view);
   eng::EventLoop::OwnerScope scope(eng::engine().loop(), screen_);
   build(view);
+}
+
+void SceneBase::holdShared() {
+  sharedHeld_.reset();
+  eng::Engine& e = eng::engine();
+  if (!e.decodesAhead()) return;
+  // Asked for when the switch here was decided; kept from now on while the scene lives, for what
+  // it shows later (a game's next turn).
+  const std::vector<std::string> images = sharedImages(shownAtBuild(name_, data).shared);
+  if (images.empty()) return;
+  sharedHeld_ = std::make_shared<eng::Owner>(id() + " shared sheets");
+  e.prefetchPictures(images, sharedHeld_);
 }
 
 void SceneBase::hide(eng::Phase phase, eng::Group) { release(phase); }

@@ -28,11 +28,13 @@ std::string sceneId(std::string_view name);
 void switchToScene(std::string_view name);
 
 // What a scene's build shows: its pictures (files of data.assets) and the sheets it builds (by
-// name, as buildSheet takes them), whether shown at once or hidden for later. The shared sheets are
-// not named: they stay decoded for the whole run.
+// name, as buildSheet takes them), whether shown at once or hidden for later; and the shared sheets
+// it shows at its build or later (by the names scenes ask for them), those whose pictures stay
+// decoded for the whole run aside.
 struct ScenePictures {
   std::vector<std::string> assets;
   std::vector<std::string> sheets;
+  std::vector<std::string> shared;
 };
 // A scene's pictures for the settings record it will be built with.
 using PicturesOf = std::function<ScenePictures(const Data& settings)>;
@@ -157,6 +159,8 @@ class SceneBase : public eng::Scene {
  private:
   friend void addScene(eng::SceneManager&, const std::string&, std::function<std::unique_ptr<SceneBase>()>);
   void beginScreen();
+  // Keeps the pictures of the shared sheets the scene names decoded while it lives.
+  void holdShared();
   void release(eng::Phase phase);
 
   std::string name_;
@@ -164,6 +168,7 @@ class SceneBase : public eng::Scene {
   eng::Group view_;
   std::vector<eng::Node> extras_;
   std::shared_ptr<eng::Owner> screen_;
+  std::shared_ptr<eng::Owner> sharedHeld_;
 };
 
 using SceneFactory = std::function<std::unique_ptr<SceneBase>()>;

@@ -23,6 +23,7 @@ eng::Sequence seq(const char* label, int count, eng::Ms time, int loopCount) {
 }
 
 constexpr int kForever = 0;
+constexpr eng::SheetPicture kept = eng::SheetPicture::WhileHeld;
 
 std::map<std::string, SharedSheet, std::less<>> g_shared;
 bool g_built = false;
@@ -33,22 +34,22 @@ std::string sheetDescriptor(const std::string& name) { return Data::sprites + ".
 
 std::string sheetImage(const std::string& name) { return Data::sprites + "/" + name + ".png"; }
 
-eng::SheetRef buildSheet(const std::string& name) {
-  return eng::engine().loadSheet(sheetDescriptor(name), sheetImage(name));
+eng::SheetRef buildSheet(const std::string& name, eng::SheetPicture picture) {
+  return eng::engine().loadSheet(sheetDescriptor(name), sheetImage(name), picture);
 }
 
 const std::vector<SharedSheetSpec>& sharedSheetTable() {
   static const std::vector<SharedSheetSpec> table = {
-      {"nextSheet", "nextOptions", "nextanim", seq("bhandOptions", 18, 750, kForever)},
-      {"backSheet", "backOptions", "backanim", seq("bhandOptions", 18, 750, kForever)},
-      {"homeSheet", "homeOptions", "homeanim", seq("bhandOptions", 12, 600, kForever)},
-      {"menu_animSheetpemko", "menu_sheetOptionspemko", "menu_pemko", seq("whatOptions", 36, 1500, kForever)},
-      {"menu_animSheetiam", "menu_sheetOptionsiam", "menu_iam", seq("whatOptions", 43, 1791, 1)},
-      {"menu_animSheetsButton", "menu_sheetOptionssButton", "menu_s_btn", seq("whatOptions", 36, 1500, 1)},
-      {"menu_animSheetaButton", "menu_sheetOptionsaButton", "menu_a_btn", seq("whatOptions", 36, 1500, 1)},
-      {"menu_animSheetfButton", "menu_sheetOptionsfButton", "menu_f_btn", seq("whatOptions", 36, 1500, 1)},
-      {"menu_animSheeteButton", "menu_sheetOptionseButton", "menu_e_btn", seq("whatOptions", 36, 1500, 1)},
-      {"menu_animSheetparentbtn", "menu_sheetOptionsparentbtn", "menu_parentbtn", seq("whatOptions", 12, 833, 1)},
+      {"nextSheet", "nextOptions", "nextanim", seq("bhandOptions", 18, 750, kForever), kept},
+      {"backSheet", "backOptions", "backanim", seq("bhandOptions", 18, 750, kForever), kept},
+      {"homeSheet", "homeOptions", "homeanim", seq("bhandOptions", 12, 600, kForever), kept},
+      {"menu_animSheetpemko", "menu_sheetOptionspemko", "menu_pemko", seq("whatOptions", 36, 1500, kForever), kept},
+      {"menu_animSheetiam", "menu_sheetOptionsiam", "menu_iam", seq("whatOptions", 43, 1791, 1), kept},
+      {"menu_animSheetsButton", "menu_sheetOptionssButton", "menu_s_btn", seq("whatOptions", 36, 1500, 1), kept},
+      {"menu_animSheetaButton", "menu_sheetOptionsaButton", "menu_a_btn", seq("whatOptions", 36, 1500, 1), kept},
+      {"menu_animSheetfButton", "menu_sheetOptionsfButton", "menu_f_btn", seq("whatOptions", 36, 1500, 1), kept},
+      {"menu_animSheeteButton", "menu_sheetOptionseButton", "menu_e_btn", seq("whatOptions", 36, 1500, 1), kept},
+      {"menu_animSheetparentbtn", "menu_sheetOptionsparentbtn", "menu_parentbtn", seq("whatOptions", 12, 833, 1), kept},
       {"whatFive_mOneSheet", "whatFive_mOneOptions", "what_p5_m1", seq("mOneInstance", 40, 1666, 1)},
       {"whatFive_pOneSheet", "whatFive_pOneOptions", "what_p5_p1", seq("pOneInstance", 122, 4000, 1)},
       {"whatFive_bubbleSheet", "whatFive_bubbleOptions", "what_p5_bub1", seq("bubbleInstance", 45, 1875, 1)},
@@ -71,7 +72,7 @@ const std::vector<SharedSheetSpec>& sharedSheetTable() {
       {"howFive_noSheet", "howFive_noOptions", "how_5_noanim", seq("bhandOptions", 79, 3291, kForever)},
       {"howFive_goSheet", "howFive_goOptions", "how_5_goanim", seq("bhandOptions", 79, 3291, kForever)},
       {"howFive_tellSheet", "howFive_tellOptions", "how_5_tellanim", seq("bhandOptions", 79, 3291, kForever)},
-      {"howFive_handSheet", "howFive_handOptions", "how_5_hand", seq("bhandOptions", 18, 750, kForever)},
+      {"howFive_handSheet", "howFive_handOptions", "how_5_hand", seq("bhandOptions", 18, 750, kForever), kept},
       {"level1_effectsheet", "level1_effectoptions", "findMeEffect", seq("bhandOptions", 36, 1500, 1)},
       {"level1_sheet1", "level1_options1", "level1_sprite1", seq("bhandOptions", 33, 1375, 1)},
       {"level1_sheet2", "level1_options2", "level1_sprite2", seq("bhandOptions", 33, 1375, 1)},
@@ -88,7 +89,7 @@ const std::vector<SharedSheetSpec>& sharedSheetTable() {
 void buildSharedSheets() {
   g_shared.clear();
   for (const SharedSheetSpec& row : sharedSheetTable()) {
-    SharedSheet built{buildSheet(row.descriptor), row.sequence};
+    SharedSheet built{buildSheet(row.descriptor, row.picture), row.sequence};
     if (built.sheet) {
       const int frames = int(built.sheet->frames.size());
       const int last = row.sequence.start + row.sequence.count - 1;

@@ -12,8 +12,8 @@ namespace app {
 
 // Builds the sheet of that name: descriptor data.sprites + "." + name, image data.sprites + "/" +
 // name + ".png". A missing or broken sheet is reported by the engine and gives nullptr (its sprites
-// draw nothing and take no taps).
-eng::SheetRef buildSheet(const std::string& name);
+// draw nothing and take no taps). `picture`: how long its picture stays decoded (see loadSheet).
+eng::SheetRef buildSheet(const std::string& name, eng::SheetPicture picture = eng::SheetPicture::WhileHeld);
 // The image of the sheet of that name: data.sprites + "/" + name + ".png".
 std::string sheetImage(const std::string& name);
 // The descriptor of the sheet of that name, as the engine names it: data.sprites + "." + name.
@@ -25,6 +25,9 @@ struct SharedSheetSpec {
   const char* options;     // the name of its sequence, e.g. "nextOptions"
   const char* descriptor;  // the sheet built, e.g. "nextanim"
   eng::Sequence sequence;  // label, first frame, frames a pass, ms a pass, passes (0: for ever)
+  // Whether its picture stays decoded for the whole run (the buttons and the menu, shown nearly
+  // all the time) or only while a scene that names it in its pictures is up.
+  eng::SheetPicture picture = eng::SheetPicture::WhileUsed;
 };
 
 // The 42 shared sheets in the order start-up builds them.

@@ -231,7 +231,7 @@ Engine::Descriptor Engine::takeDescriptor(const std::string& descriptorName) {
   return d;
 }
 
-SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string& imagePath) {
+SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string& imagePath, SheetPicture picture) {
   Descriptor d = takeDescriptor(descriptorName);
   if (!d.sheet) {
     error("sheet " + descriptorName + ": " + d.why);
@@ -256,7 +256,7 @@ SheetRef Engine::loadSheet(const std::string& descriptorName, const std::string&
   sheet->image = imagePath;
   // Nothing keeps it here: a scene's sheet goes with the last sprite or scene holding it.
   auto built = std::make_shared<const ImageSheet>(std::move(*sheet));
-  if (decoder_) {
+  if (decoder_ && picture == SheetPicture::WhileHeld) {
     sheets_.push_back(built);
     prefetch(imagePath);
   }

@@ -127,7 +127,12 @@ class Engine {
   // Builds a sheet from the descriptor of that name ("a.b" is the file "a/b.json" among the
   // resources) and the sheet image. On failure an error names
   // the sheet and nullptr comes back; a sprite of no sheet draws nothing and takes no taps.
-  SheetRef loadSheet(const std::string& descriptorName, const std::string& imagePath);
+  // In a run that decodes ahead, the sheet's picture is decoded now and kept while anything holds
+  // the sheet; with `SheetPicture::WhileUsed` (a sheet kept for the whole run, shown now and then)
+  // it is decoded only when asked for (`prefetchPictures`) or drawn, and let go at a scene change
+  // when no object shows it and nothing asked for it is still held.
+  SheetRef loadSheet(const std::string& descriptorName, const std::string& imagePath,
+                     SheetPicture picture = SheetPicture::WhileHeld);
   // Windowed runs: reads and checks these descriptors on another thread meanwhile, so that
   // building their sheets later does not wait for the files. A headless run reads each one when
   // its sheet is built; the sheets and their error lines are the same either way.

@@ -42,6 +42,12 @@ struct ImageSheet {
 
 using SheetRef = std::shared_ptr<const ImageSheet>;
 
+// How long a sheet's picture stays decoded in a run that decodes pictures ahead.
+enum class SheetPicture {
+  WhileHeld,  // while anything holds the sheet
+  WhileUsed,  // while an object shows it, or while it is asked for ahead
+};
+
 // A run of frames of one sheet: `start` (from 1), `count` frames a pass, `time` ms a pass,
 // `loopCount` passes (0 plays for ever).
 struct Sequence {

@@ -72,7 +72,7 @@ std::set<std::string> picturesUnder(eng::Group g) {
 class ScenePictures : public ::testing::TestWithParam<std::size_t> {};
 
 // Every registered scene, built headless on a device class with each of the settings: what its
-// build shows is named by its list (the shared sheets aside, which stay decoded for the run), and
+// build shows is named by its list (the shared sheets that stay decoded for the run aside), and
 // what its list names is a picture among the resources.
 TEST_P(ScenePictures, EveryBuildShowsOnlyWhatItsSceneNames) {
   const apptest::Device& device = apptest::devices()[GetParam()];
@@ -81,9 +81,10 @@ TEST_P(ScenePictures, EveryBuildShowsOnlyWhatItsSceneNames) {
     eng::Engine& e = world.engine();
     app::buildSharedSheets();
     app::installScenes();
-    std::set<std::string> shared;
+    std::set<std::string> shared;  // kept for the run
     for (const app::SharedSheetSpec& row : app::sharedSheetTable())
-      if (const eng::SheetRef s = app::sharedSheet(row.sheet).sheet) shared.insert(s->image);
+      if (const eng::SheetRef s = app::sharedSheet(row.sheet).sheet; s && row.picture == eng::SheetPicture::WhileHeld)
+        shared.insert(s->image);
     app::Data state;
     settings.set(state);
     std::set<std::string> checked;  // listed pictures already looked for among the resources

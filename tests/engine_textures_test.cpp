@@ -162,6 +162,44 @@ TEST_F(WindowTextures, DecodedAheadKeptWhileUsedAndReleasedWithTheirScene) {
   e.closeWindow();
 }
 
+// A sheet kept for the whole run whose picture is kept only while used: nothing is decoded when it
+// is built; asked for ahead and held by a scene, it keeps its texture while that scene lives,
+// though none of its sprites shows; once neither holds it, it goes at the next scene change while
+// the sheet itself is still there, and showing a sprite of it brings it back.
+TEST_F(WindowTextures, ASheetKeptForTheRunHasItsPictureOnlyWhileUsed) {
+  ASSERT_TRUE(e.openWindow());
+  SheetRef shared = e.loadSheet("sprites.nextanim", kNext, SheetPicture::WhileUsed);
+  ASSERT_NE(shared, nullptr);
+  e.advance(100);
+  EXPECT_EQ(e.images().decodedCount(), 0u);
+  EXPECT_EQ(e.textureBytes(), 0u);
+  removeOnHide = true;
+  std::shared_ptr<Owner> visit;
+  scene("user", [&](Group view) {
+    e.display().rect(view, 10, 10);
+    visit = std::make_shared<Owner>("user's visit");
+    e.prefetchPictures({kNext}, visit);
+  });
+  scene("other", [&](Group view) { e.display().rect(view, 10, 10); });
+  go("user");
+  ASSERT_TRUE(runUntil([&] { return e.textureBytes() == bytes(kNext); }));
+  go("other");
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), bytes(kNext)) << "held by the visit";
+  visit.reset();
+  go("user");
+  e.advance(50);
+  visit.reset();  // the new visit holds nothing now
+  go("other");
+  e.advance(50);
+  EXPECT_EQ(e.textureBytes(), 0u);
+  const std::size_t decoded = e.images().decodedCount();
+  Sprite s = e.display().sprite(Group(), shared, Sequence{"s", 1, 18, 750, 0});
+  ASSERT_TRUE(runUntil([&] { return e.textureBytes() == bytes(kNext); }));
+  EXPECT_EQ(e.images().decodedCount(), decoded + 1);
+  e.closeWindow();
+}
+
 // Pictures asked for ahead are decoded and made into textures before anything shows them; the
 // scene that then shows them decodes nothing again, and one that nothing came to show goes at the
 // next scene change.

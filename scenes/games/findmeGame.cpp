@@ -286,10 +286,15 @@ class FindmeGame : public games::GameScene {
   int faceSpot_ = 0;  // from 1; 0 between turns
 };
 
-// The frame and the first turn's level picture (the rest are shared sheets).
+// The frame and the first turn's level picture, and the shared sheets of every turn of the level.
 app::ScenePictures pictures(const app::Data& settings) {
   app::ScenePictures p = games::framePictures(kSetup);
-  p.assets.push_back(levelLayout(games::levelOf(settings)).picture);
+  const int lvl = games::levelOf(settings);
+  const Level layout = levelLayout(lvl);
+  p.assets.push_back(layout.picture);
+  p.shared = {"level1_effectsheet", "level1_CharSheet"};
+  if (lvl == 3) p.shared.push_back("level3_handsheet");
+  p.shared.insert(p.shared.end(), layout.sheets.begin(), layout.sheets.end());
   return p;
 }
 

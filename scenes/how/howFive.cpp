@@ -130,7 +130,9 @@ app::ScenePictures pictures() {
     assets.push_back(s.heading);
     assets.push_back(s.cover);
   }
-  return how::lessonPictures("howFive", std::move(assets));
+  app::ScenePictures p = how::lessonPictures("howFive", std::move(assets));
+  for (const Step& s : kSteps) p.shared.push_back(s.sheet);
+  return p;
 }
 
 const bool registered = app::registerScene(

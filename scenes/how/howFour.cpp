@@ -133,7 +133,9 @@ class HowFour : public how::Lesson {
 app::ScenePictures pictures() {
   std::vector<std::string> assets = {"how_4_linetwo.png", "how_4_titile.png"};
   for (const Side& s : kSides) assets.push_back(s.caption);
-  return how::lessonPictures("howFour", std::move(assets));
+  app::ScenePictures p = how::lessonPictures("howFour", std::move(assets));
+  p.shared = {"howFour_bubSheet", "howFour_bathSheet", "howFour_doctorSheet"};
+  return p;
 }
 
 const bool registered = app::registerScene("howFour", [] { return std::make_unique<HowFour>(); }, pictures());

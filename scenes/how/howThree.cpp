@@ -300,7 +300,9 @@ app::ScenePictures pictures() {
     assets.push_back(item.picture);
     assets.push_back(item.word);
   }
-  return how::lessonPictures("howThree", std::move(assets));
+  app::ScenePictures p = how::lessonPictures("howThree", std::move(assets));
+  p.shared = {"howThree_girlSheet", "howThree_boySheet", "howThree_answerOneSheet", "howThree_answerTwoSheet"};
+  return p;
 }
 
 const bool registered = app::registerScene("howThree", [] { return std::make_unique<HowThree>(); }, pictures());

@@ -37,6 +37,10 @@ class WhatFive : public what::StoryPage {
 
 const bool registered = app::registerScene(
     "whatFive", [] { return std::make_unique<WhatFive>(); },
-    [](const app::Data& d) { return what::pagePictures({what::childSheet(d, 5, 1), what::childSheet(d, 5, 2)}); });
+    [](const app::Data& d) {
+      app::ScenePictures p = what::pagePictures({what::childSheet(d, 5, 1), what::childSheet(d, 5, 2)});
+      p.shared = {"whatFive_mOneSheet", "whatFive_pOneSheet", "whatFive_bubbleSheet", "whatFive_tellSheet"};
+      return p;
+    });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Story page six: three looping layers from shared sheets, each scaled by sheetScaling, under one page
 // music. No sprite decides: a 4000 ms timer started at the end of the build does, and 1000 ms later
 // the page goes on to the punch game's title card.
+#include <iterator>
 #include <memory>
 
 #include "scenes/what/page.h"
@@ -10,6 +11,9 @@ namespace {
 using what::Scale;
 using what::shared;
 
+// The two strips and the van above them, lowest first: shared sheets.
+constexpr const char* kLayers[] = {"whatSix_gOneSheet", "whatSix_gTwoSheet", "whatSix_bubbleSheet"};
+
 class WhatSix : public what::StoryPage {
  protected:
   void sounds() override {
@@ -18,9 +22,7 @@ class WhatSix : public what::StoryPage {
   }
 
   void layers() override {
-    layer(shared("whatSix_gOneSheet").scaled(Scale::sheet));
-    layer(shared("whatSix_gTwoSheet").scaled(Scale::sheet));
-    layer(shared("whatSix_bubbleSheet").scaled(Scale::sheet));  // the van, above the strips
+    for (const char* name : kLayers) layer(shared(name).scaled(Scale::sheet));
   }
 
   void lastSteps() override {
@@ -28,7 +30,12 @@ class WhatSix : public what::StoryPage {
   }
 };
 
-const bool registered =
-    app::registerScene("whatSix", [] { return std::make_unique<WhatSix>(); }, what::pagePictures({}));
+app::ScenePictures pictures() {
+  app::ScenePictures p = what::pagePictures({});
+  p.shared.assign(std::begin(kLayers), std::end(kLayers));
+  return p;
+}
+
+const bool registered = app::registerScene("whatSix", [] { return std::make_unique<WhatSix>(); }, pictures());
 
 }  // namespace
