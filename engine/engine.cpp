@@ -126,8 +126,11 @@ Engine::Engine(EngineOptions options)
                                                            : makeDesktopShare());
 
   files_.setWriteObserver([this](const std::string& name) { trace_.add(now(), "file write " + name); });
-  // A look at the documents directory sees the writes on their way, and comes after their lines.
-  files_.setReadBarrier([this] { tellSaves(true); });
+  // A look at a documents file sees the writes of it on their way, and comes after their lines
+  // (and those of the saves before them).
+  files_.setReadBarrier([this](const std::string& name) {
+    if (saving_ && saving_->finish(name)) tellSaves(false);
+  });
   loop_.setBeforeDispatch([this] { transitions_.update(); });
   configure(LaunchConfig{});
 }

@@ -112,8 +112,8 @@ class Engine {
   // Replaces the documents file `name` with these bytes as `Files::write` does, its write told as
   // the observer tells it; when it fails the earlier file stays and `failed` runs. In a window it
   // is written on the saving thread after the saves asked before it, and told at a later turn
-  // (false comes back only when it has failed already); a later look at the documents directory
-  // through `files()` waits for it and tells its line first.
+  // (false comes back only when it has failed already); a later look at that file through
+  // `files()` waits for it and tells its line first.
   bool writeDocument(const std::string& name, std::string bytes, std::function<void()> failed);
   // Adds an image to the photo library as a new PNG; false (with an error line) on failure. In a
   // window, on the saving thread as savePng.

@@ -90,14 +90,14 @@ std::string Files::path(const std::string& name, Dir dir) const {
 }
 
 bool Files::exists(const std::string& name, Dir dir) const {
-  barrier(dir);
+  barrier(name, dir);
   std::string p = path(name, dir);
   std::error_code ec;
   return !p.empty() && fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
 bool Files::canOpen(const std::string& name, Dir dir) const {
-  barrier(dir);
+  barrier(name, dir);
   std::string p = path(name, dir);
   if (p.empty()) return false;
   std::error_code ec;
@@ -107,7 +107,7 @@ bool Files::canOpen(const std::string& name, Dir dir) const {
 }
 
 std::optional<std::string> Files::read(const std::string& name, Dir dir) const {
-  barrier(dir);
+  barrier(name, dir);
   std::string p = path(name, dir);
   if (p.empty()) return std::nullopt;
   std::error_code ec;

@@ -55,23 +55,24 @@ class Files {
   int removeStaleTemporaries();
 
   void setWriteObserver(std::function<void(const std::string&)> fn) { onWrite_ = std::move(fn); }
-  // Runs before `exists`, `canOpen` and `read` look in the documents directory (on the thread
-  // that owns this): writes handed to another thread are finished first, so that a look sees them.
-  void setReadBarrier(std::function<void()> fn) { readBarrier_ = std::move(fn); }
+  // Runs before `exists`, `canOpen` and `read` look at a name in the documents directory (on the
+  // thread that owns this): the writes of that name handed to another thread are finished first,
+  // so that a look sees them.
+  void setReadBarrier(std::function<void(const std::string& name)> fn) { readBarrier_ = std::move(fn); }
 
   static bool safeName(const std::string& name);
   // Whether a file name is that of a temporary file (NAME.tmpPID) whose writer no longer runs.
   static bool staleTemporaryName(const std::string& fileName);
 
  private:
-  void barrier(Dir dir) const {
-    if (dir == Dir::Documents && readBarrier_) readBarrier_();
+  void barrier(const std::string& name, Dir dir) const {
+    if (dir == Dir::Documents && readBarrier_) readBarrier_(name);
   }
 
   std::string resources_;
   std::string documents_;
   std::function<void(const std::string&)> onWrite_;
-  std::function<void()> readBarrier_;
+  std::function<void(const std::string&)> readBarrier_;
 };
 
 }  // namespace eng

@@ -1,5 +1,6 @@
 #include "saving.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "png.h"
@@ -65,6 +66,17 @@ void SavingThread::finish() {
   finished_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
+bool SavingThread::finish(const std::string& name) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto pending = [&] {
+    return (busy_ && busyName_ == name) ||
+           std::any_of(queue_.begin(), queue_.end(), [&](const Save& s) { return s.name == name; });
+  };
+  if (name.empty() || !pending()) return false;
+  finished_.wait(lock, [&] { return !pending(); });
+  return true;
+}
+
 void SavingThread::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -73,6 +85,7 @@ void SavingThread::run() {
     Save s = std::move(queue_.front());
     queue_.pop_front();
     busy_ = true;
+    busyName_ = s.name;
     lock.unlock();
     saver_.save(s);
     // Its pixels or bytes go now, not when the main thread takes what came of it.

@@ -68,6 +68,8 @@ class SavingThread {
   std::vector<Save> done(bool wait);
   // Waits until every save asked for is done, and leaves what came of them to `done`.
   void finish();
+  // Waits until no save of the documents file `name` is still to do; false when none was.
+  bool finish(const std::string& name);
 
  private:
   void run();
@@ -78,6 +80,7 @@ class SavingThread {
   std::deque<Save> queue_;
   std::vector<Save> done_;
   bool busy_ = false, stop_ = false;
+  std::string busyName_;  // the file of the save being done
   std::thread thread_;  // last: it starts once the rest is made
 };
 

@@ -11,6 +11,12 @@
 #include <functional>
 #include <map>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "harness.h"
@@ -115,8 +121,8 @@ TEST(WindowSaving, SameFilesAndLinesInTheSameOrderAsHeadless) {
         e.console("read scores.json: " + e.files().read("scores.json", Dir::Documents).value_or("none"));
       },
       [&](Engine& e) {
-        e.writeDocument(blockedData, "[3]", [&e, blockedData] { e.console("cannot write " + blockedData); });
         e.writeDocument("../out.json", "[4]", [&e] { e.console("cannot write ../out.json"); });
+        e.writeDocument(blockedData, "[3]", [&e, blockedData] { e.console("cannot write " + blockedData); });
         e.console("read " + blockedData + ": " + e.files().read(blockedData, Dir::Documents).value_or("none"));
       },
       // The library's folder put aside and a file made in its place: the add fails.
@@ -173,7 +179,7 @@ TEST(WindowSaving, SameFilesAndLinesInTheSameOrderAsHeadless) {
                 "error cannot add the picture to the photo library: the picture has no pixels", "file write copy.png",
                 "console cannot write blocked.png in the documents directory; nothing was written",
                 "file write after.png", "file write scores.json", "file write between.png", "file write scores.json",
-                "console read scores.json: [2]", "console cannot write blocked.json", "console cannot write ../out.json",
+                "console read scores.json: [2]", "console cannot write ../out.json", "console cannot write blocked.json",
                 "console read blocked.json: none",
                 "console cannot add the picture to the photo library: cannot make the folder LIBRARY: Not a directory"}));
 }
@@ -220,4 +226,41 @@ TEST(WindowSaving, SavesOnTheirWayFinishBeforeTheWindowGoes) {
     e.reset();
     fs::remove_all(home.pictures());
   }
+}
+
+// A look at one documents file does not wait for the write of another on its way: the write of
+// "slow.json" is held up (its temporary file is a pipe that nobody reads yet) while the other file
+// is looked at, read and written. The write then fails, and says so, when the pipe is read.
+TEST(WindowSaving, ALookAtOneFileDoesNotWaitForAnothersWrite) {
+  OwnHome home;
+  test::TempDir docs;
+  Engine e(test::windowedOptions(docs.path()));
+  ASSERT_TRUE(e.openWindow());
+  const std::string pipe = docs.path() + "/slow.json.tmp" + std::to_string(::getpid());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // The pipe is read once the looks are done, or after 2 s if one of them waits for it.
+  std::atomic<bool> looked{false}, saved{false};
+  std::thread reader([&] {
+    for (int i = 0; i < 200 && !looked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    while (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fd >= 0) ::close(fd);
+  });
+  bool failed = false;
+  e.writeDocument("slow.json", "[1]", [&] { failed = true; });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(e.files().canOpen("other.json", Dir::Documents));
+  e.writeDocument("other.json", "[2]", {});
+  EXPECT_EQ(e.files().read("scores.json", Dir::Documents), std::nullopt);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(waited, 1.0) << "a look at another file waited for the held-up write";
+  looked = true;
+  // Read once the held-up write has gone on, as the one after it has.
+  EXPECT_EQ(e.files().read("other.json", Dir::Documents), std::optional<std::string>("[2]"));
+  e.finishSaving();
+  saved = true;
+  reader.join();
+  EXPECT_TRUE(failed) << "a pipe is no file to flush";
+  EXPECT_FALSE(fs::exists(pipe));
+  e.closeWindow();
 }
