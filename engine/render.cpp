@@ -400,7 +400,8 @@ void Painter::drawQuad(const Tex* t, const Rect& src, const Affine& m, float w, 
     Point p1 = m.apply({w, h});
     SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
     if (!tex) {
-      SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+      // An opaque fill, like an opaque picture, is drawn without blending (the same pixels).
+      SDL_SetRenderDrawBlendMode(r_, u8(mod.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(r_, u8(mod.r), u8(mod.g), u8(mod.b), u8(mod.a));
       SDL_RenderFillRectF(r_, &dst);
       return;
