@@ -34,7 +34,7 @@ void switchToScene(std::string_view name);
 struct ScenePictures {
   std::vector<std::string> assets;
   std::vector<std::string> sheets;
-  std::vector<std::string> shared;
+  std::vector<std::string> shared = {};
 };
 // A scene's pictures for the settings record it will be built with.
 using PicturesOf = std::function<ScenePictures(const Data& settings)>;
