@@ -346,11 +346,8 @@ Image Engine::capture(Rect area, bool toPhotoLibrary) {
 }
 
 bool Engine::tellSave(const Save& s) {
-  if (s.bytes) {
-    if (s.ok)
-      files_.tellWritten(s.name);
-    else if (s.failed)
-      s.failed();
+  if (s.bytes && !s.ok) {
+    if (s.failed) s.failed();  // the caller says why
   } else if (s.name.empty()) {
     if (!s.encoded)
       error("cannot add the picture to the photo library: " + s.why);
@@ -387,11 +384,8 @@ bool Engine::save(Save s) {
 
 void Engine::tellSaves(bool wait) {
   if (!saving_) return;
-  if (tellingSaves_) {
-    // A save's line that looks at the documents directory: the saves after it are told after it.
-    if (wait) saving_->finish();
-    return;
-  }
+  // A save's line that looks at the documents directory: the saves after it are told after it.
+  if (tellingSaves_) return;
   tellingSaves_ = true;
   for (const Save& s : saving_->done(wait)) tellSave(s);
   tellingSaves_ = false;

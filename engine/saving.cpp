@@ -56,14 +56,9 @@ void SavingThread::add(Save s) {
 }
 
 std::vector<Save> SavingThread::done(bool wait) {
-  if (wait) finish();
-  std::lock_guard<std::mutex> lock(mutex_);
-  return std::exchange(done_, {});
-}
-
-void SavingThread::finish() {
   std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  if (wait) finished_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  return std::exchange(done_, {});
 }
 
 bool SavingThread::finish(const std::string& name) {

@@ -66,8 +66,6 @@ class SavingThread {
   // The saves done since the last call, in the order asked; with `wait`, once every one asked
   // for is done.
   std::vector<Save> done(bool wait);
-  // Waits until every save asked for is done, and leaves what came of them to `done`.
-  void finish();
   // Waits until no save of the documents file `name` is still to do; false when none was.
   bool finish(const std::string& name);
 
