@@ -19,6 +19,7 @@
 
 #include "engine/decoder.h"
 #include "harness.h"
+#include "virtual_display.h"
 
 // Last: Xlib's macros (Bool, Status, None, ...) stay out of the headers above.
 #include <X11/Xlib.h>
@@ -75,75 +76,6 @@ TEST(HostileWorkers, PicturesThatFailToDecodeLeaveNothingOfTheWorkersBehind) {
 
 namespace {
 
-bool onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// An X server of its own (Xvfb, on the first free display), stopped when it goes. Like xvfb-run it
-// lets in only clients that show its cookie (a file in a folder of its own, named by XAUTHORITY in
-// the clients' environment), whatever the machine's host-based access rules say.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    std::string cookie = "MIT-MAGIC-COOKIE-1";
-    std::string secret(16, '\0');
-    std::ifstream("/dev/urandom", std::ios::binary).read(secret.data(), secret.size());
-    // One entry of any family, address and display number: the server reads it as its cookie,
-    // Xlib shows it to a server on any display.
-    auto field = [](const std::string& s) { return std::string{char(s.size() >> 8), char(s.size())} + s; };
-    test::writeFile(authPath(), std::string("\xff\xff", 2) + field("") + field("") + field(cookie) + field(secret));
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      int log = open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(log, 1);
-      dup2(log, 2);
-      const std::string fd = std::to_string(fds[1]);
-      // -noreset: a server that resets when its last client goes (SDL opens the display, closes it
-      // and opens it again) writes its number anew, and ends if nobody reads it.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", authPath().c_str(), "-noreset", "-screen", "0",
-             "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // The server writes its display's number once it takes connections.
-    char buf[16];
-    ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
-    numberPipe_ = fds[0];  // kept open while the server runs
-    if (n > 0) {
-      buf[n] = '\0';
-      name_ = ":" + std::to_string(std::atoi(buf));
-    }
-  }
-  ~VirtualDisplay() {
-    stop();
-    if (numberPipe_ >= 0) close(numberPipe_);
-  }
-  // Ends the server, as when a desktop session ends; every client's connection breaks.
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& name() const { return name_; }  // "" when the server did not start
-  std::string authPath() const { return dir_.path() + "/cookie"; }
-  std::string log() const { return test::readFile(logPath()); }  // what the server printed
-
- private:
-  std::string logPath() const { return dir_.path() + "/xvfb.log"; }
-  test::TempDir dir_;
-  int numberPipe_ = -1;
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
 // Breaks the connection of the client whose top-level window has this title, as a desktop's
 // "force quit" does (XKillClient). Xlib is reached at run time, as the program reaches it. False
 // when no such window is shown.
@@ -193,51 +125,33 @@ bool killClientOf(const std::string& display, const std::string& auth, const std
 // inside Xlib, with Xlib's message); in the sanitizer build nothing leaks on the way (leaks wholly
 // inside system libraries are suppressed by name, scripts/lsan.supp).
 TEST(HostileDisplay, ALostDisplayEndsTheRunWithOneMessageAndACleanShutdown) {
-  if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no X server to lose";
+  if (!test::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed: no X server to lose";
   struct Case {
     const char* what;
-    std::function<bool(VirtualDisplay&)> lose;
+    std::function<bool(test::VirtualDisplay&)> lose;
   };
   const Case cases[] = {
-      {"the server ends", [](VirtualDisplay& x) { return x.stop(), true; }},
-      {"the client is killed", [](VirtualDisplay& x) { return killClientOf(x.name(), x.authPath(), "picturebook"); }},
+      {"the server ends", [](test::VirtualDisplay& x) { return x.stop(), true; }},
+      {"the client is killed", [](test::VirtualDisplay& x) { return killClientOf(x.name(), x.authPath(), "picturebook"); }},
   };
   for (const auto& c : cases) {
-    VirtualDisplay x;
+    test::VirtualDisplay x;
     ASSERT_FALSE(x.name().empty()) << c.what << ": Xvfb did not start";
     test::TempDir docs;
     const std::string tracePath = docs.path() + "/trace.txt";
-    const std::string outPath = docs.path() + "/out.txt";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      setenv("DISPLAY", x.name().c_str(), 1);
-      setenv("XAUTHORITY", x.authPath().c_str(), 1);
-      setenv("SDL_VIDEODRIVER", "x11", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      setenv("LSAN_OPTIONS", "suppressions=" PB_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
-      execl(PB_PROGRAM, PB_PROGRAM, "--resources", test::resourcesDir().c_str(), "--documents",
-            (docs.path() + "/docs").c_str(), "--trace", tracePath.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    test::WindowRun run(x, {"--documents", docs.path() + "/docs", "--trace", tracePath});
     // Once the first-start copy has run, the window is up and its loop turning.
-    for (int i = 0; i < 20000 && test::readFile(tracePath).find("file write findMeGame.json") == std::string::npos; ++i)
-      usleep(1000);
+    test::WindowRun::waitFor(
+        [&] { return test::readFile(tracePath).find("file write findMeGame.json") != std::string::npos; }, 20000);
     EXPECT_TRUE(c.lose(x)) << c.what;
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 20000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(1000);
-    if (done == 0) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+    std::optional<int> ended = run.wait(20000);
+    if (!ended) {
       ADD_FAILURE() << c.what << ": the program did not end";
       continue;
     }
+    const int status = *ended;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": status " << status;
-    EXPECT_EQ(test::readFile(outPath), "picturebook: the connection to the display was lost; quitting\n")
+    EXPECT_EQ(run.output(), "picturebook: the connection to the display was lost; quitting\n")
         << c.what << "; the X server printed:\n" << x.log();
     const std::string trace = test::readFile(tracePath);
     EXPECT_NE(trace.find("file write findMeGame.json\n"), std::string::npos) << c.what;
