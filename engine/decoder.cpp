@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "backend/sdl_threads.h"
 #include "images.h"
 
 namespace eng {
@@ -35,7 +36,9 @@ Uint32 drawingFormat(const SDL_Surface* s) {
 }  // namespace
 
 PictureDecoder::PictureDecoder(std::string resourcesDir, int threads) : dir_(std::move(resourcesDir)) {
-  // The image libraries are loaded once here, not by the first workers at the same time.
+  // The image libraries are loaded once here, and what SDL settles at its first use is settled,
+  // not by the first workers at the same time.
+  settleSdlForThreads();
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   for (int i = 0; i < std::max(1, threads); ++i)
     workers_.emplace_back([this] {

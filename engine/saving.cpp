@@ -67,7 +67,10 @@ bool SavingThread::finish(const std::string& name) {
     return (busy_ && busyName_ == name) ||
            std::any_of(queue_.begin(), queue_.end(), [&](const Save& s) { return s.name == name; });
   };
-  if (name.empty() || !pending()) return false;
+  if (name.empty()) return false;
+  // Done already but not taken yet: its line is still to be told before the look.
+  const bool untaken = std::any_of(done_.begin(), done_.end(), [&](const Save& s) { return s.name == name; });
+  if (!pending()) return untaken;
   finished_.wait(lock, [&] { return !pending(); });
   return true;
 }

@@ -66,7 +66,8 @@ class SavingThread {
   // The saves done since the last call, in the order asked; with `wait`, once every one asked
   // for is done.
   std::vector<Save> done(bool wait);
-  // Waits until no save of the documents file `name` is still to do; false when none was.
+  // Waits until no save of the documents file `name` is still to do; false when none was and
+  // none done is still to be taken by `done` (nothing of that file is left to tell).
   bool finish(const std::string& name);
 
  private:

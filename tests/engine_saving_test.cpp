@@ -264,3 +264,23 @@ TEST(WindowSaving, ALookAtOneFileDoesNotWaitForAnothersWrite) {
   EXPECT_FALSE(fs::exists(pipe));
   e.closeWindow();
 }
+
+// A look at a documents file tells the line of its write first, also when the saving thread has
+// done the write before the look comes: a write done but not yet taken still counts.
+TEST(SavingThread, AWriteDoneButNotYetTakenIsStillToTellBeforeALook) {
+  test::TempDir docs;
+  Files files(test::resourcesDir(), docs.path());
+  auto photos = makeFolderPhotoLibrary(docs.path() + "/photo-library");
+  SavingThread thread(*photos, files);
+  Save s;
+  s.bytes = "[1]";
+  s.name = "scores.json";
+  thread.add(std::move(s));
+  EXPECT_TRUE(thread.finish("scores.json")) << "on its way";
+  EXPECT_TRUE(thread.finish("scores.json")) << "done, its line not told yet";
+  EXPECT_FALSE(thread.finish("other.json"));
+  std::vector<Save> done = thread.done(false);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(done[0].ok);
+  EXPECT_FALSE(thread.finish("scores.json")) << "told already";
+}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../audio.h"
+#include "sdl_threads.h"
 
 namespace eng {
 
@@ -200,6 +201,8 @@ class MixerAudio final : public AudioBackend {
     instance_ = this;
     Mix_ChannelFinished(&MixerAudio::onFinished);
     mpg123_init();
+    // The decoding thread's first conversions find what SDL settles at its first use settled.
+    settleSdlForThreads();
     decoder_ = std::thread([this] {
       decodeLoop();
       // SDL keeps state for each thread that calls it (its error text), and frees it by itself
