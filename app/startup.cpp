@@ -58,6 +58,7 @@ void firstRunCopy() {
 
 void prepareRun() {
   eng::engine().files().removeStaleTemporaries();
+  eng::engine().photoLibrary().removeStaleTemporaries();
   firstRunCopy();
   buildSharedSheets();
 }

@@ -30,7 +30,8 @@ inline constexpr std::array<const char*, 3> kFirstRunFiles = {"articlesinfo.json
 void firstRunCopy();
 
 // The work of the preparation step: the removal of temporary files that killed saves of earlier
-// runs left in the documents folder, the first-run copy, then the 42 shared sheets in table order.
+// runs left in the documents folder and the photo library's folder, the first-run copy, then the
+// 42 shared sheets in table order.
 void prepareRun();
 
 // The loading screen's group while it is shown (a removed handle afterwards).

@@ -49,10 +49,34 @@ std::uint64_t photoNumber(const std::string& file) {
   return n;
 }
 
+// An add writes its picture to this name and its process id first.
+const std::string kAddingTemporary = ".adding.tmp";
+
+// Removes an entry of the folder when it is the temporary file of an add whose process no longer
+// runs; whether it did.
+bool removeIfStale(const fs::directory_entry& entry) {
+  const std::string file = entry.path().filename().string();
+  if (file.rfind(kAddingTemporary, 0) != 0 ||
+      file.find_first_not_of("0123456789", kAddingTemporary.size()) != std::string::npos ||
+      !Files::staleTemporaryName(file))
+    return false;
+  std::error_code ec;
+  if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) return false;
+  return fs::remove(entry.path(), ec);
+}
+
 class FolderLibrary : public PhotoLibrary {
  public:
   explicit FolderLibrary(std::string folder) : folder_(std::move(folder)) {}
   const std::string& folder() const override { return folder_; }
+  int removeStaleTemporaries() override {
+    std::lock_guard<std::mutex> lock(adding_);
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
+      if (removeIfStale(*it)) ++removed;
+    return removed;
+  }
 
   bool add(const std::vector<std::uint8_t>& png, std::string& name, std::string& why) override {
     // Adds from two threads take turns: each gets a number of its own, in the order they come.
@@ -68,7 +92,7 @@ class FolderLibrary : public PhotoLibrary {
     if (!next_) next_ = lookThrough();
     // Written in full under a temporary name first, then linked in under the next number:
     // linking never replaces an existing file, so an earlier picture is never overwritten.
-    std::string tmp = folder_ + "/.adding.tmp" + std::to_string(::getpid());
+    std::string tmp = folder_ + "/" + kAddingTemporary + std::to_string(::getpid());
     if (int error = writeWholeFile(tmp, png.data(), png.size())) {
       why = "cannot write in " + folder_ + ": " + std::strerror(error);
       ::unlink(tmp.c_str());
@@ -97,10 +121,8 @@ class FolderLibrary : public PhotoLibrary {
     std::uint64_t highest = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string file = it->path().filename().string();
-      std::error_code rec;
-      if (Files::staleTemporaryName(file)) fs::remove(it->path(), rec);
-      highest = std::max(highest, photoNumber(file));
+      removeIfStale(*it);
+      highest = std::max(highest, photoNumber(it->path().filename().string()));
     }
     return highest + 1;
   }

@@ -23,6 +23,10 @@ class PhotoLibrary {
   // Adds one PNG file. Returns false with a reason when it cannot be written; nothing earlier
   // is touched either way. Safe to call from more than one thread.
   virtual bool add(const std::vector<std::uint8_t>& png, std::string& name, std::string& why) = 0;
+  // Removes what adds killed half-way in earlier runs left in the folder: the library's own
+  // temporary files whose process no longer runs, never a photo or any other file. A missing or
+  // unreadable folder is left as it is. Returns how many it removed.
+  virtual int removeStaleTemporaries() = 0;
   // The folder the pictures go to.
   virtual const std::string& folder() const = 0;
 };

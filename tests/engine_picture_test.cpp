@@ -264,6 +264,58 @@ TEST_F(PictureTest, PhotoLibraryRemovesWhatKilledAddsLeft) {
   EXPECT_TRUE(fs::exists(lib + "/photo-0001.png"));
 }
 
+// At launch the library's folder loses the temporaries of adds killed in earlier runs, before any
+// add of this run, and nothing else: not a temporary of a writer that still runs (this run's own or
+// another's), not a photo, not any other file of the folder. A folder that is missing stays so; one
+// that cannot be read (a file in its place) leaves nothing to do.
+TEST(PhotoFolder, LaunchClearingRemovesOnlyTheTemporariesOfKilledAdds) {
+  const std::string own = std::to_string(getpid());
+  const std::string parent = std::to_string(getppid());
+  struct Case {
+    std::string name;
+    bool stays;
+  };
+  const Case cases[] = {
+      {".adding.tmp99999999", false},       // no such process can run
+      {".adding.tmp4194305", false},        // beyond the largest process id
+      {".adding.tmp" + parent, true},       // another process that still runs
+      {".adding.tmp" + own, true},          // this run's own add
+      {"photo-0001.png", true},
+      {"photo-0002.png.tmp99999999", true},  // not a name the library writes
+      {"holiday.jpg", true},
+      {".adding.tmp99999999.bak", true},
+      {".adding.tmpx12", true},
+      {".adding.tmp.tmp99999999", true},
+      {".adding.tmp", true},
+  };
+  {
+    test::TempDir dir;
+    const std::string folder = dir.path() + "/library";
+    for (const auto& c : cases) test::writeFile(folder + "/" + c.name, "half a picture");
+    fs::create_directories(folder + "/.adding.tmp99999998");
+    auto lib = makeFolderPhotoLibrary(folder);
+    EXPECT_EQ(lib->removeStaleTemporaries(), 2);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(folder + "/" + c.name), c.stays) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder + "/.adding.tmp99999998"));
+    // The first add's numbering is the look-through's, as before.
+    std::string name, why;
+    ASSERT_TRUE(lib->add({1, 2, 3}, name, why)) << why;
+    EXPECT_EQ(name, "photo-0002.png");
+  }
+  struct Folder {
+    const char* what;
+    bool fileInItsPlace;
+  };
+  for (const Folder f : {Folder{"a missing folder", false}, Folder{"a file in its place", true}}) {
+    test::TempDir dir;
+    const std::string folder = dir.path() + "/library";
+    if (f.fileInItsPlace) test::writeFile(folder, "not a folder");
+    EXPECT_EQ(makeFolderPhotoLibrary(folder)->removeStaleTemporaries(), 0) << f.what;
+    EXPECT_EQ(fs::is_directory(folder), false) << f.what;
+    EXPECT_EQ(fs::exists(folder), f.fileInItsPlace) << f.what;
+  }
+}
+
 // Each add takes the number after the highest one in the folder, whatever else lies there, and
 // goes on from there without a limit; a name taken meanwhile is passed over, never replaced.
 TEST(PhotoNumbers, AnAddTakesTheNumberAfterTheHighest) {
