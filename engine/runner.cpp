@@ -347,6 +347,7 @@ std::string helpText() {
   std::string out = "usage: picturebook [OPTION]...\n"
                     "Runs the app in a window, or headless in virtual time.\n\nOptions:\n";
   for (const OptionRow& r : t.options) out += "  " + r.name + (r.value.empty() ? "" : " " + r.value) + "\n";
+  out += "--monkey runs headless, as --headless does; --frame-log is for windowed runs only.\n";
   out += "\nScript commands (--script FILE: one a line, '#' starts a comment; coordinates in content units,\n"
          "times " + timeRange() + "):\n";
   for (const CommandRow& r : t.commands) out += "  " + r.verb + (r.usage == kNoArguments ? "" : " " + r.usage) + "\n";
