@@ -42,6 +42,15 @@ bool parseReal(const std::string& s, double& out) {
 
 }  // namespace
 
+OptionRow nonEmptyOption(const std::string& name, const std::string& value, const std::string& bad,
+                         std::function<std::string&(RunOptions&)> field) {
+  return {name, value, bad, [field](const std::string& v, RunOptions& o) {
+            if (v.empty()) return false;
+            field(o) = v;
+            return true;
+          }};
+}
+
 bool parseNumber(const std::string& s, double& out) {
   double v;
   if (!parseReal(s, v) || std::fabs(v) > kMaxCoordinate) return false;
@@ -141,11 +150,7 @@ OptionRow textOption(const std::string& name, const std::string& value,
 
 // A folder option: any path but an empty one, which would put the files at the root.
 OptionRow folderOption(const std::string& name, std::function<std::string&(RunOptions&)> field) {
-  return {name, "DIR", name + " takes a folder; an empty path is not one", [field](const std::string& v, RunOptions& o) {
-            if (v.empty()) return false;
-            field(o) = v;
-            return true;
-          }};
+  return nonEmptyOption(name, "DIR", name + " takes a folder; an empty path is not one", std::move(field));
 }
 
 void addPlatformOptions(CommandTable& t) {
@@ -264,11 +269,12 @@ void addInputCommands(CommandTable& t) {
                  return Step::Next;
                return untilTrace(e, c, error, [&](const std::string& line) { return line == "scene show " + name; });
              }});
-  t.command({"until-sound", "NAME MAX_MS", nameAndTime, [](Engine& e, const ScriptCommand& c, std::string& error) {
-               const std::string& name = c.args[0];
+  t.command({"until-sound", "PATH MAX_MS", nameAndTime, [](Engine& e, const ScriptCommand& c, std::string& error) {
+               // The sound's whole path, or its end from a '/': "click.mp3" for sounds/sfx/click.mp3.
+               const std::string& path = c.args[0];
                return untilTrace(e, c, error, [&](const std::string& line) {
                  return (line.rfind("sound play ", 0) == 0 || line.rfind("sound loop ", 0) == 0) &&
-                        (endsWith(line, "/" + name) || endsWith(line, " " + name));
+                        (endsWith(line, "/" + path) || endsWith(line, " " + path));
                });
              }});
   t.command({"screenshot", "FILE.png",
@@ -310,6 +316,18 @@ const CommandRow* findCommand(const std::string& verb) {
   return nullptr;
 }
 
+// The times a script takes, as its messages and --help give them.
+std::string timeRange() { return "from 0 to " + std::to_string(kMaxRunTime) + " ms (one week)"; }
+
+// What a malformed line is told: the command's arguments and, when it takes a time, their range.
+std::string usageOf(const CommandRow& row) {
+  std::string out = row.verb + " takes " + row.usage;
+  std::istringstream words(row.usage);
+  for (std::string w; words >> w;)
+    if (w == "MS" || endsWith(w, "_MS")) return out + "; times run " + timeRange();
+  return out;
+}
+
 }  // namespace
 
 const CommandTable& commandTable() {
@@ -329,8 +347,9 @@ std::string helpText() {
   std::string out = "usage: picturebook [OPTION]...\n"
                     "Runs the app in a window, or headless in virtual time.\n\nOptions:\n";
   for (const OptionRow& r : t.options) out += "  " + r.name + (r.value.empty() ? "" : " " + r.value) + "\n";
+  out += "--monkey runs headless, as --headless does; --frame-log is for windowed runs only.\n";
   out += "\nScript commands (--script FILE: one a line, '#' starts a comment; coordinates in content units,\n"
-         "times in ms):\n";
+         "times " + timeRange() + "):\n";
   for (const CommandRow& r : t.commands) out += "  " + r.verb + (r.usage == kNoArguments ? "" : " " + r.usage) + "\n";
   return out;
 }
@@ -364,6 +383,10 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& args, 
   // A script runs in a window, in real time, unless --headless is given; the monkey never does,
   // nor a script it follows.
   if (o.monkeySeconds > 0) o.engine.headless = true;
+  if (o.engine.headless && !o.frameLog.empty()) {
+    error = "--frame-log is for windowed runs: a headless run (--headless, --monkey) presents no frames";
+    return std::nullopt;
+  }
   return o;
 }
 
@@ -384,7 +407,7 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
     const CommandRow* row = findCommand(c.verb);
     if (!row || !row->check(c.args)) {
       error = "script line " + std::to_string(lineNo) + ": " +
-              (row ? c.verb + " takes " + row->usage : "unknown command " + c.verb);
+              (row ? usageOf(*row) : "unknown command " + c.verb);
       return std::nullopt;
     }
     out.push_back(std::move(c));
@@ -581,7 +604,7 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
   if (!opts->frameLog.empty()) {
     frameLog = std::fopen(opts->frameLog.c_str(), "w");
     if (!frameLog) {
-      std::fprintf(stderr, "picturebook: cannot write frame log %s\n", opts->frameLog.c_str());
+      std::fprintf(stderr, "picturebook: cannot write frame log %s: %s\n", opts->frameLog.c_str(), std::strerror(errno));
       if (traceFile) std::fclose(traceFile);
       return 2;
     }

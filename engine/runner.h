@@ -5,11 +5,11 @@
 // services' --platform NAME, --store NAME, --camera granted|ask|denied|none, --share yes|no
 // (services.h).
 // A script runs in a window, its waits in real time, unless --headless or --monkey is given; with
-// --monkey the monkey starts where the script ends.
+// --monkey the monkey starts where the script ends. --frame-log is for windowed runs only.
 //
 // Script commands, one a line, '#' starts a comment:
 //   wait MS | tap X Y | drag X1 Y1 X2 Y2 MS | touch began|moved|ended|cancelled X Y
-//   until-scene NAME MAX_MS | until-sound FILE MAX_MS | screenshot FILE.png | probe X Y | quit
+//   until-scene NAME MAX_MS | until-sound PATH MAX_MS | screenshot FILE.png | probe X Y | quit
 //   alert-button N | camera granted|ask|denied|none | camera-result FILE|cancel
 //
 // Every option and command is one row of the command table (`commandTable()`), built in one
@@ -30,7 +30,7 @@ struct RunOptions {
   EngineOptions engine;
   std::string script;
   std::string trace;     // "" none, "-" standard output
-  std::string frameLog;  // windowed: a line a presented frame
+  std::string frameLog;  // windowed only: a line a turn that presents a frame, works or has a tap
   double monkeySeconds = 0;
   bool help = false;     // --help or -h: print helpText() and run nothing
 };
@@ -76,6 +76,10 @@ struct CommandTable {
   void option(OptionRow row) { options.push_back(std::move(row)); }
   void command(CommandRow row) { commands.push_back(std::move(row)); }
 };
+
+// An option whose value is any text but an empty one, which it refuses with the message `bad`.
+OptionRow nonEmptyOption(const std::string& name, const std::string& value, const std::string& bad,
+                         std::function<std::string&(RunOptions&)> field);
 
 // The table of every option and script command of the program.
 const CommandTable& commandTable();

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -156,6 +157,13 @@ Image generatedPhoto(int w, int h) {
 
 // Reads a picture file into memory as RGBA.
 Image readPictureFile(const std::string& file, std::string& error) {
+  // A file that cannot be opened says why; one that opens but does not decode is no picture.
+  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    error = "cannot open picture " + file + ": " + std::strerror(errno);
+    return {};
+  }
   Size declared;
   std::string why;
   if (!Images::decodable(file, declared, why)) {
@@ -340,14 +348,10 @@ void Share::showSheet(const std::vector<std::string>& items, Rect anchor) {
 // ---- options and script commands ------------------------------------------------------------
 
 void addServiceCommands(CommandTable& t) {
-  t.option({"--platform", "NAME", "", [](const std::string& v, RunOptions& o) {
-              o.engine.device.platformName = v;
-              return !v.empty();
-            }});
-  t.option({"--store", "NAME", "", [](const std::string& v, RunOptions& o) {
-              o.engine.device.targetStore = v;
-              return !v.empty();
-            }});
+  t.option(nonEmptyOption("--platform", "NAME", "--platform takes a name (e.g. Linux or Android); an empty name is not one",
+                          [](RunOptions& o) -> std::string& { return o.engine.device.platformName; }));
+  t.option(nonEmptyOption("--store", "NAME", "--store takes a name (e.g. none or google); an empty name is not one",
+                          [](RunOptions& o) -> std::string& { return o.engine.device.targetStore; }));
   t.option({"--camera", "granted|ask|denied|none", "--camera takes granted|ask|denied|none", [](const std::string& v, RunOptions& o) {
               auto a = cameraAccessNamed(v);
               if (a) o.engine.services.camera = *a;

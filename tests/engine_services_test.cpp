@@ -225,7 +225,9 @@ TEST_F(Services, OptionsAndScriptCommandsOfTheServices) {
     const char* error;
   };
   for (const Bad& b : {Bad{{"--camera", "maybe"}, "--camera takes granted|ask|denied|none"},
-                       Bad{{"--share", "1"}, "--share takes yes|no"}, Bad{{"--platform"}, "--platform needs a value"}}) {
+                       Bad{{"--share", "1"}, "--share takes yes|no"}, Bad{{"--platform"}, "--platform needs a value"},
+                       Bad{{"--platform", ""}, "--platform takes a name (e.g. Linux or Android); an empty name is not one"},
+                       Bad{{"--store", ""}, "--store takes a name (e.g. none or google); an empty name is not one"}}) {
     EXPECT_FALSE(parseRunOptions(b.args, error)) << b.args[0];
     EXPECT_EQ(error, b.error);
   }
@@ -291,8 +293,22 @@ TEST_F(Services, CameraQueriesPermissionAndCaptures) {
   EXPECT_EQ(lines("camera"), (std::vector<std::string>{"camera capture", "camera picture 1280x960", "camera capture",
                                                        "camera cancel", "camera capture", "camera picture " + wh,
                                                        "camera capture", "camera cancel"}));
-  EXPECT_NE(run("camera-result /nowhere/none.png\n").find("script line 1: cannot read picture /nowhere/none.png"),
-            std::string::npos);
+}
+
+// A camera result that cannot be opened says why; one that opens but is no picture says so.
+TEST_F(Services, ACameraResultThatCannotBeReadSaysWhy) {
+  const std::string notAPicture = docs_.path() + "/words.png";
+  test::writeFile(notAPicture, "just words");
+  struct Case {
+    std::string file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/nowhere/none.png", "cannot open picture /nowhere/none.png: No such file or directory"},
+      {notAPicture + "/x.png", "cannot open picture " + notAPicture + "/x.png: Not a directory"},
+      {notAPicture, "cannot read picture " + notAPicture + ": not a readable PNG or JPEG file"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run("camera-result " + c.file + "\n"), "script line 1: " + c.error);
 }
 
 // A scripted camera result is what the next capture delivers; the captures after it deliver the

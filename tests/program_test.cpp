@@ -39,25 +39,46 @@ TEST(Program, RunsAScriptAndPrintsTheTrace) {
   EXPECT_TRUE(std::ifstream(docs.path() + "/shot.png").good());
 }
 
+// A refused option or a malformed script line ends the run before it starts, with status 2; a
+// script that fails as it runs ends it with status 1. Each says why in one message.
 TEST(Program, BadScriptsAndOptionsStopWithTheLine) {
   test::TempDir docs;
+  const std::string script = docs.path() + "/wait.txt";
+  test::writeFile(script, "wait 10\n");
+  const std::string log = docs.path() + "/frames.txt";
+  const std::string week = "; times run from 0 to 604800000 ms (one week)\n";
   struct Case {
-    std::string script;
-    std::string expect;
+    std::string script;  // "" for the script above
+    std::string args;    // after --documents and --script
+    int exit;
+    std::string out;     // the whole output
   };
   const Case cases[] = {
-      {"wait 10\nwalk 3\n", "script line 2"},
-      {"until-scene nowhere 500\n", "script line 1: until-scene nowhere did not happen within 500 ms"},
+      {"wait 10\nwalk 3\n", "--headless", 2, "picturebook: script line 2: unknown command walk\n"},
+      {"until-scene nowhere 500\n", "--headless", 1,
+       "picturebook: script line 1: until-scene nowhere did not happen within 500 ms\n"},
+      {"wait 604800001\n", "--headless", 2, "picturebook: script line 1: wait takes MS" + week},
+      {"drag 1 2 3 4 604800001\n", "--headless", 2, "picturebook: script line 1: drag takes X1 Y1 X2 Y2 MS" + week},
+      {"until-sound splash.mp3 604800001\n", "--headless", 2,
+       "picturebook: script line 1: until-sound takes PATH MAX_MS" + week},
+      {"tap 1e7 1\n", "--headless", 2, "picturebook: script line 1: tap takes X Y\n"},
+      {"", "--headless --bogus", 2, "picturebook: unknown option --bogus\n"},
+      {"", "--headless --frame-log " + log, 2,
+       "picturebook: --frame-log is for windowed runs: a headless run (--headless, --monkey) presents no frames\n"},
+      {"", "--frame-log " + log + " --monkey 1", 2,
+       "picturebook: --frame-log is for windowed runs: a headless run (--headless, --monkey) presents no frames\n"},
+      // Windowed: the log is opened before the window.
+      {"", "--frame-log " + docs.path() + "/none/frames.txt", 2,
+       "picturebook: cannot write frame log " + docs.path() + "/none/frames.txt: No such file or directory\n"},
   };
   for (const auto& c : cases) {
-    std::string script = writeScript(docs, c.script);
-    ProgramRun r = runProgram("--headless --documents " + docs.path() + " --script " + script);
-    EXPECT_NE(r.exit, 0) << c.script;
-    EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+    SCOPED_TRACE(c.script + c.args);
+    const std::string file = c.script.empty() ? script : writeScript(docs, c.script);
+    ProgramRun r = runProgram("--documents " + docs.path() + " --script " + file + " " + c.args);
+    EXPECT_EQ(r.exit, c.exit);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_FALSE(std::filesystem::exists(log));
   }
-  ProgramRun r = runProgram("--headless --bogus");
-  EXPECT_NE(r.exit, 0);
-  EXPECT_NE(r.out.find("unknown option --bogus"), std::string::npos) << r.out;
 }
 
 // --help and -h list every option with its value and every script command with its arguments, as

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A windowed run of a script under Xvfb, in real time, with every loop turn logged (--frame-log),
-# and its summary: the longest turn outside the first two seconds, the median presented frame and
+# A windowed run of a script under Xvfb, in real time, with its loop turns logged (--frame-log:
+# every turn that presents a frame, and each other one that takes a tap or works over 2 ms), and
+# its summary: the longest turn outside the first two seconds, the median presented frame and
 # their ratio, the longest wait of a frame for its pictures, the most texture making in a turn,
 # each save tap's main-thread work, each scene switch from the tap to its first frame, the
 # pictures decoded, the peak resident memory and the CPU time.
@@ -23,7 +24,7 @@ DISPLAY=$display /usr/bin/time -v -o "$work/time.txt" "$build/app/picturebook" -
   { cat "$work/stderr.txt"; exit 1; }
 frames=$work/frames.txt trace=$work/trace.txt
 if [ -n "${KEEP:-}" ]; then mkdir -p "$KEEP" && cp "$frames" "$trace" "$work/time.txt" "$work/stderr.txt" "$KEEP/"; fi
-# Frame log: TIME WORK HELD INPUT CLOCK DRAW MAKING frame|turn [tap] [show NAME TAP_MS SHOW_MS]...
+# Frame log: TIME WORK HELD INPUT CLOCK DRAW MAKING frame|turn [tap] [show NAME TAP_MS|- SHOW_MS]...
 median=$(awk '$8 == "frame" { print $2 }' "$frames" | sort -n | awk '{ w[NR] = $1 } END { print w[int((NR + 1) / 2)] + 0 }')
 awk -v median="$median" '$8 == "frame" { n++ }
      $1 >= 2000 && $2 > longest { longest = $2; at = $1 }
