@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "backend/sdl_threads.h"
 #include "images.h"
 
 namespace eng {

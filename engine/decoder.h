@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend/sdl_threads.h"
 #include "memory.h"
 
 struct SDL_Surface;
@@ -78,6 +79,7 @@ class PictureDecoder {
   std::map<std::string, Result> ready_;
   std::vector<std::string> readyOrder_;
   bool stop_ = false;
+  SharedPixelLayouts layouts_;  // held from before the workers start until after they end
   std::vector<std::thread> workers_;
 };
 
