@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <signal.h>
 #ifdef PB_SANITIZE
 #include <dlfcn.h>
 #include <link.h>
@@ -21,7 +22,46 @@ namespace eng {
 
 namespace {
 Engine* g_current = nullptr;
+
+// The signal that stopped a windowed run (0: none yet). Set by the handler, read by the window's
+// turns and, once the run is down, by whoever ends the process with it.
+volatile sig_atomic_t g_stopSignal = 0;
+
+void defaultAction(int sig) {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+// Only async-signal-safe calls: the run notices the flag at its next turn, at most a frame away
+// (a turn's wait never outlasts its frame). A second signal ends the process at once.
+void onStopSignal(int sig) {
+  g_stopSignal = sig;
+  defaultAction(SIGINT);
+  defaultAction(SIGTERM);
+}
 }  // namespace
+
+int Engine::stopSignal() { return g_stopSignal; }
+
+void Engine::catchStopSignals() {
+  g_stopSignal = 0;
+  struct sigaction sa {};
+  sa.sa_handler = onStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, &savedInt_);
+  sigaction(SIGTERM, &sa, &savedTerm_);
+  catching_ = true;
+}
+
+bool Engine::quitRequested() {
+  if (catching_ && g_stopSignal) quit_ = true;
+  return quit_;
+}
 
 Engine& Engine::current() { return *g_current; }
 bool Engine::exists() { return g_current != nullptr; }
@@ -76,10 +116,13 @@ Engine::Engine(EngineOptions options)
   });
   scenes_->setErrorSink([this](const std::string& e) { error(e); });
 
-  // SDL would turn SIGINT and SIGTERM into a quit event, which only a window reads: a headless
-  // run keeps their default action, so it ends at once with the signal's usual status. The trace
-  // is flushed line by line, so what it holds is already written.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options_.headless ? "1" : "0");
+  // SDL would turn SIGINT and SIGTERM into a quit event, the same as a window closed by the user.
+  // A headless run keeps their default action, so it ends at once with the signal's usual status
+  // (the trace is flushed line by line, so what it holds is already written); a windowed one
+  // catches them itself, stops at its next turn and shuts down, and its program then ends with
+  // the signal (stopSignal).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!options_.headless) catchStopSignals();
   std::unique_ptr<AudioBackend> backend;
   if (!options_.headless) {
     std::string why, dummyWhy;
@@ -159,6 +202,10 @@ Engine::~Engine() {
   // Not after a lost display: its video part cannot be taken down (see closeWindow), and the rest
   // is down already.
   if (!displayLost_) SDL_Quit();
+  if (catching_ && !g_stopSignal) {
+    sigaction(SIGINT, &savedInt_, nullptr);
+    sigaction(SIGTERM, &savedTerm_, nullptr);
+  }
   if (g_current == this) g_current = nullptr;
 }
 
@@ -285,10 +332,12 @@ void Engine::error(const std::string& text) {
 void Engine::start(const std::function<void()>& app) { loop_.dispatch(app); }
 
 void Engine::advanceTo(Ms t, const std::function<bool()>& done) {
-  while (window_ && !quit_ && now() < t) {
+  while (window_ && !quitRequested() && now() < t) {
     windowTurn(t);
     if (done && done()) return;
   }
+  // A stopped run's clock stays where the stop found it: nothing comes due after it.
+  if (quitRequested()) return;
   loop_.advanceTo(t);
 }
 

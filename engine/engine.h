@@ -2,6 +2,8 @@
 // it: headless in virtual time, or in a window in real time.
 #pragma once
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -161,6 +163,8 @@ class Engine {
   void advance(Ms ms);
   // The same to time t; while a window is open it stops after the first of its turns at which
   // `done` holds (an end that no clock event brings, such as a sound's reported by the device).
+  // Once the run is asked to quit (quitRequested) the clock moves no further: it returns at once,
+  // short of t.
   void advanceTo(Ms t, const std::function<bool()>& done = {});
   // Renders the current display tree into the PNG file `file` (any path) of the device's landscape
   // screen size, replacing an earlier file only once the new one is complete. On failure the
@@ -172,7 +176,13 @@ class Engine {
   // Windowed: runs until the window is closed. Returns the exit code.
   int runWindow();
   void requestQuit() { quit_ = true; }
-  bool quitRequested() const { return quit_; }
+  // Whether the run is to end: asked for, the window closed, its display lost, or (windowed) a
+  // SIGINT or SIGTERM received.
+  bool quitRequested();
+  // The SIGINT or SIGTERM that stopped a windowed run, 0 for none. A windowed engine catches them
+  // while it lives (a second one ends the process at once); the program ends with it once the run
+  // is down, as if killed by it.
+  static int stopSignal();
   // Whether the window's display went away (the run then quits, and its exit is not 0).
   bool displayLost() const { return displayLost_; }
   // Windowed runs driven by a script: while the window is open, advance() and advanceTo() run
@@ -212,6 +222,10 @@ class Engine {
   std::unique_ptr<Share> share_;
   bool quit_ = false;
   bool displayLost_ = false;
+  // Windowed: SIGINT and SIGTERM stop the run (see stopSignal); the actions they had before.
+  void catchStopSignals();
+  bool catching_ = false;
+  struct sigaction savedInt_ {}, savedTerm_ {};
   // Windowed runs: pictures are decoded on these workers as soon as something names them.
   std::unique_ptr<PictureDecoder> decoder_;
   // A descriptor as read from its file: the frames, or why they are not a sheet.

@@ -1,8 +1,13 @@
 #include "runner.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef PB_SANITIZE
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -107,7 +112,8 @@ Ms ScriptCommand::time(std::size_t i) const {
 bool advanceUntil(Engine& e, Ms max, const std::function<bool()>& done) {
   Ms deadline = e.now() + max;
   while (!done()) {
-    if (e.now() >= deadline) return false;
+    // A stopped run's clock moves no further.
+    if (e.now() >= deadline || e.quitRequested()) return false;
     Ms step = deadline;
     if (auto next = e.loop().nextDue(); next && *next < step) step = std::max(*next, e.now());
     e.advanceTo(step, done);
@@ -234,12 +240,15 @@ void addInputCommands(CommandTable& t) {
                Ms ms = c.time(4);
                e.input().pointerDown(x1, y1);
                const Ms step = 16;
+               // A stop on the way lifts no finger: no input follows it.
                for (Ms at = step; at < ms; at += step) {
                  e.advance(step);
+                 if (e.quitRequested()) return Step::Quit;
                  float k = float(at) / float(ms);
                  e.input().pointerMove(x1 + (x2 - x1) * k, y1 + (y2 - y1) * k);
                }
                e.advance(ms % step == 0 && ms > 0 ? step : ms % step);
+               if (e.quitRequested()) return Step::Quit;
                e.input().pointerMove(x2, y2);
                e.input().pointerUp(x2, y2);
                return Step::Next;
@@ -417,6 +426,7 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
 
 int runScript(Engine& e, const std::vector<ScriptCommand>& script, std::string& error) {
   for (const ScriptCommand& c : script) {
+    if (e.quitRequested()) return 0;
     const CommandRow* row = findCommand(c.verb);
     if (!row) continue;  // parseScript lets no unknown verb through
     std::string why;
@@ -479,7 +489,7 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
     if (e.now() < end) e.advanceTo(std::min(e.now() + ms, end));
   };
   if (failed()) return 1;
-  while (e.now() < end) {
+  while (e.now() < end && !e.quitRequested()) {
     if (e.options().traceSink) e.trace().clear();  // written already; the errors are counted
     const int what = rnd.between(1, 10);
     if (what <= 6) {
@@ -510,6 +520,26 @@ int runMonkey(Engine& e, double seconds, std::uint64_t seed, std::string& error)
 }
 
 namespace {
+
+// Ends the process with the signal that stopped the run, as if killed by it: the caller sees how
+// it ended. Everything is down and written by then; the sanitizer build first checks for leaks,
+// as it would at a normal exit.
+[[noreturn]] void endWithSignal(int sig) {
+  std::fflush(nullptr);
+#ifdef PB_SANITIZE
+  __lsan_do_leak_check();
+#endif
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  std::_Exit(128 + sig);  // not reached
+}
 
 // The whole text of a script file; false with the reason when it is not a regular file of at
 // most kMaxScriptBytes. Nothing else is read from: a device or a pipe could give bytes without
@@ -648,6 +678,7 @@ int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startA
     if (rc == 0) rc = 1;
   }
   if (frameLog) std::fclose(frameLog);
+  if (int sig = Engine::stopSignal()) endWithSignal(sig);
   return rc;
 }
 

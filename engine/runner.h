@@ -107,13 +107,16 @@ bool timeAt(const std::vector<std::string>& args, std::size_t i);
 // Argument i present and a whole number from 0 to `max`.
 bool wholeAt(const std::vector<std::string>& args, std::size_t i, std::uint64_t max);
 
-// Advances event by event until `done` holds or `max` ms have passed; false on time-out.
+// Advances event by event until `done` holds or `max` ms have passed; false on time-out, and
+// when the run is stopped first (its clock then moves no further).
 bool advanceUntil(Engine& engine, Ms max, const std::function<bool()>& done);
 
 // Parses a whole script; a malformed line gives nullopt and an error naming its line.
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error);
 
-// Runs the commands against a headless engine. Returns 0, or non-zero with `error` set.
+// Runs the commands against a headless engine. Returns 0, or non-zero with `error` set. A run
+// asked to quit (the `quit` command, or in a window a close or a stop signal) ends it with 0:
+// no further command runs.
 int runScript(Engine& engine, const std::vector<ScriptCommand>& script, std::string& error);
 
 // The virtual time a monkey of that many seconds runs: whole milliseconds, rounded; none when
@@ -127,7 +130,8 @@ std::optional<Ms> monkeyTime(double seconds);
 int runMonkey(Engine& engine, double seconds, std::uint64_t seed, std::string& error);
 
 // The whole program: options, engine, the app's start, then script, monkey (after the script, when
-// both are given) or window.
+// both are given) or window. A windowed run stopped by SIGINT or SIGTERM ends the process with
+// that signal once everything is shut down and written.
 int runProgram(int argc, char** argv, const std::function<void(Engine&)>& startApp);
 
 }  // namespace eng

@@ -583,8 +583,9 @@ TEST_F(Hostile, SoundFilesTooShortForASoundAreRefusedBeforeDecoding) {
 }
 
 // A windowed run that the desktop ends with a signal quits through its window loop and shuts
-// every library down: it exits 0, and in the sanitizer build the leak check at exit passes
-// (leaks wholly inside system libraries are suppressed by name, scripts/lsan.supp).
+// every library down: it then ends as if killed by that signal, and in the sanitizer build the
+// leak check before that passes (leaks wholly inside system libraries are suppressed by name,
+// scripts/lsan.supp; a leak would end it with the sanitizer's exit status instead).
 TEST(HostileShutdown, AWindowedRunEndedByASignalShutsDownCleanly) {
   for (int sig : {SIGTERM, SIGINT}) {
     test::TempDir docs;
@@ -601,7 +602,7 @@ TEST(HostileShutdown, AWindowedRunEndedByASignalShutsDownCleanly) {
     // Once the first-start copy has run, the window loop is turning.
     int status = signalOnceTraced(child, tracePath, "file write findMeGame.json", sig);
     ASSERT_NE(status, -1) << "signal " << sig << " did not end the windowed run";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << sig << ", status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
     EXPECT_NE(test::readFile(tracePath).find("file write findMeGame.json"), std::string::npos);
   }
 }

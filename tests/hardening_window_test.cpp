@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,9 +19,6 @@
 #include "engine/decoder.h"
 #include "harness.h"
 #include "virtual_display.h"
-
-// Last: Xlib's macros (Bool, Status, None, ...) stay out of the headers above.
-#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -74,52 +70,6 @@ TEST(HostileWorkers, PicturesThatFailToDecodeLeaveNothingOfTheWorkersBehind) {
   EXPECT_TRUE(waiting.empty()) << waiting.size() << " pictures never came back";
 }
 
-namespace {
-
-// Breaks the connection of the client whose top-level window has this title, as a desktop's
-// "force quit" does (XKillClient). Xlib is reached at run time, as the program reaches it. False
-// when no such window is shown.
-bool killClientOf(const std::string& display, const std::string& auth, const std::string& title) {
-  void* lib = dlopen("libX11.so.6", RTLD_NOW);
-  if (!lib) return false;
-  auto sym = [lib](const char* name) { return dlsym(lib, name); };
-  auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(sym("XOpenDisplay"));
-  auto rootWindow = reinterpret_cast<decltype(&XDefaultRootWindow)>(sym("XDefaultRootWindow"));
-  auto queryTree = reinterpret_cast<decltype(&XQueryTree)>(sym("XQueryTree"));
-  auto fetchName = reinterpret_cast<decltype(&XFetchName)>(sym("XFetchName"));
-  auto xfree = reinterpret_cast<decltype(&XFree)>(sym("XFree"));
-  auto killClient = reinterpret_cast<decltype(&XKillClient)>(sym("XKillClient"));
-  auto sync = reinterpret_cast<decltype(&XSync)>(sym("XSync"));
-  auto closeDisplay = reinterpret_cast<decltype(&XCloseDisplay)>(sym("XCloseDisplay"));
-  if (!openDisplay || !rootWindow || !queryTree || !fetchName || !xfree || !killClient || !sync || !closeDisplay)
-    return false;
-  setenv("XAUTHORITY", auth.c_str(), 1);
-  Display* d = openDisplay(display.c_str());
-  unsetenv("XAUTHORITY");
-  if (!d) return false;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  bool killed = false;
-  if (queryTree(d, rootWindow(d), &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; ++i) {
-      char* name = nullptr;
-      if (fetchName(d, children[i], &name) && name) {
-        if (title == name) {
-          killClient(d, children[i]);
-          killed = true;
-        }
-        xfree(name);
-      }
-    }
-    if (children) xfree(children);
-  }
-  sync(d, False);
-  closeDisplay(d);
-  return killed;  // the library stays loaded: what it keeps for the process stays reachable
-}
-
-}  // namespace
-
 // The display of a windowed run goes away: the server ends, or the desktop breaks the program's
 // connection. The program says so once in a message of its own, shuts down and exits 1 (not from
 // inside Xlib, with Xlib's message); in the sanitizer build nothing leaks on the way (leaks wholly
@@ -132,7 +82,7 @@ TEST(HostileDisplay, ALostDisplayEndsTheRunWithOneMessageAndACleanShutdown) {
   };
   const Case cases[] = {
       {"the server ends", [](test::VirtualDisplay& x) { return x.stop(), true; }},
-      {"the client is killed", [](test::VirtualDisplay& x) { return killClientOf(x.name(), x.authPath(), "picturebook"); }},
+      {"the client is killed", [](test::VirtualDisplay& x) { return test::killClientOf(x, "picturebook"); }},
   };
   for (const auto& c : cases) {
     test::VirtualDisplay x;

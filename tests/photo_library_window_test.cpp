@@ -43,6 +43,6 @@ TEST(PhotoLibraryWindow, LaunchRemovesWhatKilledAddsLeftInThePicturesFolder) {
   run.signal(SIGTERM);
   std::optional<int> ended = run.wait(20000);
   ASSERT_TRUE(ended) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << "status " << *ended << ": " << run.output();
+  EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM) << "status " << *ended << ": " << run.output();
   EXPECT_EQ(run.output(), "");
 }

@@ -93,6 +93,15 @@ class VirtualDisplay {
   std::string name_;
 };
 
+// What a desktop does to the top-level windows titled `title` on the display; each is false when
+// no such window is shown (or Xlib cannot be loaded).
+// Whether one is shown.
+bool windowShown(const VirtualDisplay& x, const std::string& title);
+// Breaks its client's connection, as a desktop's "force quit" does (XKillClient).
+bool killClientOf(const VirtualDisplay& x, const std::string& title);
+// Asks it to close, as its close button does (WM_DELETE_WINDOW).
+bool askToClose(const VirtualDisplay& x, const std::string& title);
+
 // The program in a window on a virtual display, as a child process: the generated resources, the
 // dummy sound driver, standard output and error into one file. Killed if it is still running when
 // this goes.

@@ -380,6 +380,9 @@ void Engine::windowTurn(Ms until) {
     quit_ = true;
     return;
   }
+  // A stop (the window closed, a stop signal) ends the run where it finds it: the clock moves no
+  // further, and the saves on their way are told as the window closes.
+  if (quitRequested()) return;
   tellSaves(false);
   // Input and the script's commands since the last wait.
   w.turn = Window::Turn{};
@@ -442,7 +445,7 @@ void Engine::windowTurn(Ms until) {
 
 int Engine::runWindow() {
   if (!window_ && !openWindow()) return 1;
-  while (!quit_) {
+  while (!quitRequested()) {
     windowTurn(kForever);
     // Lines written to a sink need not be kept as well.
     if (options_.traceSink) trace_.clear();
