@@ -100,9 +100,10 @@ class Engine {
 
   // A new picture of the content rectangle `area` as the display tree stands now (what a handler
   // hid or removed just before is not in it; alerts and pop-ups never are), at the screen's pixel
-  // density, in content units the rectangle's size. The part outside the visible screen is
-  // transparent. With `toPhotoLibrary` a copy also goes into the photo library. A rectangle of
-  // no area gives an empty image and an error line.
+  // density, in content units the rectangle's size. What lies on the visible screen is opaque, as
+  // the screen shows it (black where nothing is drawn); the part outside it is transparent. With
+  // `toPhotoLibrary` a copy also goes into the photo library. A rectangle of no area gives an
+  // empty image and an error line.
   Image capture(Rect area, bool toPhotoLibrary = false);
   // Writes an image as the PNG file `name` in the documents directory, replacing an earlier one
   // only once the new one is complete. On failure the old file stays, an error line says why and

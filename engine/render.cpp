@@ -26,6 +26,26 @@ void destroyAll(Map& textures) {
   textures.clear();
 }
 
+// Gives full alpha to a block of `width` x `height` 32-bit pixels of the layout `format`, rows
+// `pitch` bytes apart. What the screen shows is opaque, but blending a translucent layer over
+// another leaves the alpha drawn a step or two short of full (the software renderer rounds it
+// down), and where nothing is drawn the screen shows its black.
+void makeOpaque(void* pixels, int width, int height, std::size_t pitch, Uint32 format) {
+  int bpp = 0;
+  Uint32 rm = 0, gm = 0, bm = 0, alpha = 0;
+  if (!SDL_PixelFormatEnumToMasks(format, &bpp, &rm, &gm, &bm, &alpha) || bpp != 32 || !alpha) return;
+  auto* rows = static_cast<std::uint8_t*>(pixels);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = rows + std::size_t(y) * pitch;
+    for (std::size_t x = 0; x < std::size_t(width) * 4; x += 4) {
+      Uint32 p;
+      std::memcpy(&p, row + x, 4);
+      p |= alpha;
+      std::memcpy(row + x, &p, 4);
+    }
+  }
+}
+
 // Drops the textures that the tree drawings since `since` did not show.
 template <typename Map>
 void dropUnshown(Map& textures, std::uint64_t since) {
@@ -610,12 +630,17 @@ std::vector<std::uint8_t> renderPng(const Display& display, const StageMetrics& 
                                     Painter* live) {
   int w = std::max(1, stage.screenWidth), h = std::max(1, stage.screenHeight);
   std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
-  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, SDL_Rect{0, 0, w, h}, rgba.data(), w * 4))
+  if (live && live->offscreen(w, h, [&] { live->draw(display, stage); }, SDL_Rect{0, 0, w, h}, rgba.data(), w * 4)) {
+    makeOpaque(rgba.data(), w, h, std::size_t(w) * 4, SDL_PIXELFORMAT_RGBA32);
     return encodePng(w, h, rgba);
+  }
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return {};
   Image drawn;
-  if (paintOnSurface(surface, images, fonts, [&](Painter& p) { p.draw(display, stage); })) drawn = imageOfSurface(surface);
+  if (paintOnSurface(surface, images, fonts, [&](Painter& p) { p.draw(display, stage); })) {
+    makeOpaque(surface->pixels, w, h, std::size_t(surface->pitch), surface->format->format);
+    drawn = imageOfSurface(surface);
+  }
   SDL_FreeSurface(surface);
   if (drawn.empty()) return {};
   return encodePng(drawn.width(), drawn.height(), drawn.rgba());
@@ -647,11 +672,15 @@ Image Capturer::region(const Display& display, const Rect& area, const Rect& scr
   const int ox = px(screen.x, area.x), oy = px(screen.y, area.y);
   Affine toPixels{density, 0, 0, density, -area.x * density - float(ox), -area.y * density - float(oy)};
   SDL_Rect bounds{l - ox, t - oy, r - l, b - t};
-  // The part on the screen is read straight into its place in the picture.
+  // The part on the screen is read straight into its place in the picture, and is opaque there.
   std::uint8_t* const into = rgba.data() + (std::size_t(t) * std::size_t(w) + std::size_t(l)) * 4;
+  auto onScreen = [&] {
+    makeOpaque(into, r - l, b - t, std::size_t(w) * 4, SDL_PIXELFORMAT_RGBA32);
+    return Image::pixels(w, h, std::move(rgba), density);
+  };
   if (live &&
       live->offscreen(sw, sh, [&] { live->drawTree(display, toPixels, bounds, false); }, bounds, into, w * 4))
-    return Image::pixels(w, h, std::move(rgba), density);
+    return onScreen();
   if (!surface_ || surface_->w != sw || surface_->h != sh) {
     drop();
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_RGBA32);
@@ -673,7 +702,7 @@ Image Capturer::region(const Display& display, const Rect& area, const Rect& scr
   for (int y = t; y < b; ++y)
     std::memcpy(rgba.data() + (std::size_t(y) * std::size_t(w) + std::size_t(l)) * 4,
                 from + std::size_t(y - oy) * pitch + std::size_t(l - ox) * 4, row);
-  return Image::pixels(w, h, std::move(rgba), density);
+  return onScreen();
 }
 
 }  // namespace eng

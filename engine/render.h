@@ -157,17 +157,17 @@ class Painter {
   std::map<TextKey, Tex> texts_;
 };
 
-// Renders one frame of the stage's screen size as a PNG file's bytes; empty on failure. With
-// `live`, the window's painter, it is drawn with the textures that painter holds.
+// Renders one frame of the stage's screen size as an opaque PNG file's bytes; empty on failure.
+// With `live`, the window's painter, it is drawn with the textures that painter holds.
 std::vector<std::uint8_t> renderPng(const Display& display, const StageMetrics& stage, Images& images, Fonts& fonts,
                                     Painter* live = nullptr);
 
 // Renders content rectangles of the tree as it stands (the system layer left out) into new
-// in-memory images of `density` pixels per content unit. What lies outside `screen` (the visible
-// screen, in content units) comes out transparent. With `live`, the window's painter, it draws
-// with the textures that painter holds; otherwise it keeps an offscreen renderer of the screen
-// with its own textures (of what the tree still uses), so captures in a row decode their
-// pictures once.
+// in-memory images of `density` pixels per content unit. What lies on `screen` (the visible
+// screen, in content units) comes out opaque, what lies outside it transparent. With `live`, the
+// window's painter, it draws with the textures that painter holds; otherwise it keeps an
+// offscreen renderer of the screen with its own textures (of what the tree still uses), so
+// captures in a row decode their pictures once.
 class Capturer {
  public:
   Capturer(Images& images, Fonts& fonts) : images_(images), fonts_(fonts) {}

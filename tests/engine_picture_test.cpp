@@ -80,7 +80,7 @@ TEST_F(PictureTest, MemoryImageIsShownAtItsContentSizeAndCapturesBack) {
   ASSERT_EQ(shot.width(), 60);
   ASSERT_EQ(shot.height(), 40);
   EXPECT_EQ(at(shot, 15, 15), kBlue);  // inside the picture
-  EXPECT_EQ(at(shot, 5, 5), kClear);   // nothing drawn there
+  EXPECT_EQ(at(shot, 5, 5), (Rgba{0, 0, 0, 255}));  // nothing drawn there: the screen's black
   EXPECT_EQ(test::traceOf(e, "capture"), std::vector<std::string>{"0 capture 90 90 60 40"});
 
   // A capture is itself a picture that can be shown (mirrored, as the certificate does).

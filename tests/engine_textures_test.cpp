@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "engine/decoder.h"
 #include "engine/images.h"
@@ -327,6 +328,98 @@ TEST_F(WindowTextures, CaptureUsesTheTexturesHeldAndMatchesTheHeadlessOne) {
     worst = std::max(worst, diff);
   }
   EXPECT_LE(worst, 2);
+}
+
+namespace {
+
+// A file's pixels as an image; empty when it does not decode.
+Image decodedFile(const std::string& path) {
+  SDL_Surface* s = IMG_Load(path.c_str());
+  Image out = eng::imageOfSurface(s);
+  if (s) SDL_FreeSurface(s);
+  return out;
+}
+
+}  // namespace
+
+// Translucent layers drawn over others (a picture, fills, a rotated sprite, a text) leave a capture
+// of the screen opaque wherever the screen shows, in a window as headless: in the picture a
+// capture gives, in the file it is saved as, and in a screenshot. What lies off the screen stays
+// transparent.
+TEST_F(WindowTextures, CapturesAreOpaqueOnTheScreenAndTransparentOffIt) {
+  auto build = [](Engine& en) {
+    Display& d = en.display();
+    d.picture(Group(), kBackground, 400, 300).setPosition(200, 150);
+    Box veil = d.rect(Group(), 200, 150);
+    veil.setAnchor(0, 0);
+    veil.setPosition(-30, -30);  // reaches off the screen
+    veil.setFill({0, 0.5f, 1, 0.5f});
+    Box tilted = d.rect(Group(), 80, 60);
+    tilted.setPosition(250, 120);
+    tilted.setRotation(30);
+    tilted.setFill({1, 1, 1, 0.3f});
+    Picture back = d.picture(Group(), kBack);
+    back.setPosition(150, 250);
+    back.setAlpha(0.5f);
+    Sprite s = d.sprite(Group(), en.loadSheet("sprites.nextanim", kNext), Sequence{"s", 1, 18, 750, 0});
+    s.setPosition(100, 120);
+    s.setRotation(-20);
+    s.setAlpha(0.7f);
+    d.text(Group(), "Well done!", TextStyle{"Sketch Block Bold", 30}).setPosition(200, 60);
+  };
+  // Its left and top strips lie off the screen, and part of what is on it shows nothing drawn.
+  const Rect area{-20, -10, 460, 340};
+  struct Case {
+    std::string what;
+    Image image;
+    SDL_Rect onScreen;  // in the image's pixels
+  };
+  std::vector<Case> cases;
+  auto take = [&](Engine& en, const std::string& how, const std::string& dir) {
+    // The stage maps content units one to one onto the screen's pixels, from its corner.
+    ASSERT_EQ(en.stage().scaleX, 1);
+    ASSERT_EQ(en.stage().offsetX, 0);
+    ASSERT_EQ(en.stage().offsetY, 0);
+    Image shot = en.capture(area);
+    ASSERT_TRUE(en.savePng(shot, "photo.png"));
+    std::string why;
+    ASSERT_TRUE(en.screenshot(dir + "/screen.png", &why)) << why;
+    if (how == "window") en.closeWindow();  // waits for the save
+    const SDL_Rect part{20, 10, int(area.width) - 20, int(area.height) - 10};
+    cases.push_back({how + " capture", shot, part});
+    cases.push_back({how + " saved capture", decodedFile(dir + "/photo.png"), part});
+    cases.push_back({how + " screenshot", decodedFile(dir + "/screen.png"),
+                     SDL_Rect{0, 0, en.stage().screenWidth, en.stage().screenHeight}});
+  };
+  ASSERT_TRUE(e.openWindow());
+  build(e);
+  ASSERT_TRUE(runUntil([&] { return e.textureBytes() == bytes(kBackground) + bytes(kNext) + bytes(kBack); }));
+  take(e, "window", docs.path());
+  test::TempDir docs2;
+  Engine headless(test::headlessOptions(docs2.path()));
+  build(headless);
+  take(headless, "headless", docs2.path());
+  ASSERT_EQ(cases.size(), 6u);
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.image.empty()) << c.what;
+    std::map<int, int> onAlpha, offAlpha;  // alpha values that are wrong, with their counts
+    const std::vector<std::uint8_t>& px = c.image.rgba();
+    for (int y = 0; y < c.image.height(); ++y)
+      for (int x = 0; x < c.image.width(); ++x) {
+        const int a = px[(std::size_t(y) * std::size_t(c.image.width()) + std::size_t(x)) * 4 + 3];
+        const bool on = x >= c.onScreen.x && x < c.onScreen.x + c.onScreen.w && y >= c.onScreen.y &&
+                        y < c.onScreen.y + c.onScreen.h;
+        if (on && a != 255) ++onAlpha[a];
+        if (!on && a != 0) ++offAlpha[a];
+      }
+    auto text = [](const std::map<int, int>& counts) {
+      std::string s;
+      for (const auto& [a, n] : counts) s += " " + std::to_string(n) + " at " + std::to_string(a);
+      return s.empty() ? std::string(" none") : s;
+    };
+    EXPECT_TRUE(onAlpha.empty()) << c.what << ": on the screen, pixels not opaque:" << text(onAlpha);
+    EXPECT_TRUE(offAlpha.empty()) << c.what << ": off the screen, pixels not transparent:" << text(offAlpha);
+  }
 }
 
 // Descriptors read ahead in a window build the same sheets, with the same error lines, as those a
