@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "backend/sdl_threads.h"
 #include "draw.hpp"
 #include "manifest.hpp"
 #include "sheet_plan.hpp"
@@ -236,6 +237,10 @@ Report generate(const Options& options) {
   };
   unsigned threads = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<size_t>(threads, todo.size()));
+  // The workers draw and save pictures with SDL: what it settles at its first use is settled
+  // here first, and the pixel layouts they share are held until they are done.
+  eng::settleSdlForThreads();
+  eng::SharedPixelLayouts layouts;
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
   if (threads > 0) worker();
