@@ -1,7 +1,6 @@
 #include "runner.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -523,20 +522,13 @@ namespace {
 
 // Ends the process with the signal that stopped the run, as if killed by it: the caller sees how
 // it ended. Everything is down and written by then; the sanitizer build first checks for leaks,
-// as it would at a normal exit.
+// as it would at a normal exit. The engine's handler gave the signal back its default action
+// when it came.
 [[noreturn]] void endWithSignal(int sig) {
   std::fflush(nullptr);
 #ifdef PB_SANITIZE
   __lsan_do_leak_check();
 #endif
-  struct sigaction sa {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
   std::_Exit(128 + sig);  // not reached
 }

@@ -157,17 +157,16 @@ Image generatedPhoto(int w, int h) {
 
 // Reads a picture file into memory as RGBA.
 Image readPictureFile(const std::string& file, std::string& error) {
-  // A file that cannot be opened says why; one that opens but does not decode is no picture.
-  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    error = "cannot open picture " + file + ": " + std::strerror(errno);
-    return {};
-  }
   Size declared;
   std::string why;
   if (!Images::decodable(file, declared, why)) {
-    error = "cannot read picture " + file + ": " + why;
+    // A file that cannot be opened says why; one that opens but does not decode is no picture.
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+      std::fclose(f);
+      error = "cannot read picture " + file + ": " + why;
+    } else {
+      error = "cannot open picture " + file + ": " + std::strerror(errno);
+    }
     return {};
   }
   SDL_Surface* s = IMG_Load(file.c_str());
